@@ -1,0 +1,172 @@
+#include "app/App.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include <CLI/CLI.hpp>
+
+#include "app/Driver.h"
+#include "platform/analytics/Analytics.h"
+#include "platform/content/FieldTraits.h"
+#include "platform/content/SceneLoader.h"
+#include "platform/engine/Engine.h"
+#include "platform/host/Host.h"
+#include "platform/os/Os.h"
+#include "platform/store/SqliteStore.h"
+
+namespace patrol {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string executableDir() {
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string(".") : self.parent_path().string();
+}
+
+std::string findContentDir(const std::string& given) {
+  if (!given.empty()) return given;
+  std::error_code ec;
+  const fs::path exe = executableDir();
+  for (const fs::path& p : {exe / "content", exe / ".." / "share" / "patrol" / "content", fs::path(PATROL_INSTALL_DATADIR) / "content"})
+    if (fs::is_directory(p / "scenes", ec)) return fs::weakly_canonical(p, ec).string();
+  return (exe / "content").string();
+}
+
+std::string defaultDataDir() {
+  char* pref = SDL_GetPrefPath("BlueSiren", "Patrol");
+  std::string dir = pref ? pref : "";
+  SDL_free(pref);
+  if (dir.empty()) {
+    const char* home = std::getenv("HOME");
+    dir = std::string(home ? home : ".") + "/.local/share/patrol";
+  }
+  return dir;
+}
+
+bool haveDisplay() {
+  const char* drv = std::getenv("SDL_VIDEODRIVER");
+  if (drv && *drv) return true;
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (w && *w);
+}
+
+}  // namespace
+
+int runApp(int argc, char** argv) {
+  HostOptions opt;
+  CLI::App cli{"Patrol: a police and street-car driving game"};
+  auto* headless = cli.add_flag("--headless", opt.headless, "Run without a window, GL or audio device (fixed 1/60 s frames)");
+  auto* offscreen = cli.add_flag("--offscreen", opt.offscreen, "Render with GL but without a display (fixed 1/60 s frames)");
+  headless->excludes(offscreen);
+  cli.add_option("--data-dir", opt.dataDir, "Folder of the saved progress and settings");
+  cli.add_option("--content-dir", opt.contentDir, "Folder of the game's content files");
+  cli.add_option("--seed", opt.seed, "Seed of the random source (runs are deterministic for a seed and a script)");
+  cli.add_option("--scene", opt.scene, "Start in this scene instead of Splash");
+  cli.add_option("--script", opt.script, "Automation script file, or - for standard input");
+  cli.add_flag("--verbose", opt.verbose, "Print diagnostic log lines too");
+  cli.add_option("--width", opt.width, "Window width in pixels")->check(CLI::Range(160, 8192));
+  cli.add_option("--height", opt.height, "Window height in pixels")->check(CLI::Range(160, 8192));
+  for (auto& p : Host::get().plugins())
+    if (p.options) p.options(cli);
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return cli.exit(e);
+  }
+
+  if (opt.windowed() && !haveDisplay()) {
+    std::cerr << "patrol: no display found. Run with --headless (or --offscreen) to play without a window.\n";
+    return 2;
+  }
+
+  Engine engine;
+  engine.headless = opt.headless;
+  engine.log().setVerbose(opt.verbose);
+  engine.contentDir = findContentDir(opt.contentDir);
+  opt.contentDir = engine.contentDir;
+  engine.dataDir = opt.dataDir.empty() ? defaultDataDir() : opt.dataDir;
+  opt.dataDir = engine.dataDir;
+  engine.random().seed(opt.seed);
+  engine.setStore(std::make_unique<SqliteStore>(engine.dataDir, &engine.log()));
+  analytics::open(engine.dataDir, opt.seed);
+  os::setHeadless(!opt.windowed());
+
+  auto loader = std::make_shared<SceneLoader>(engine.contentDir);
+  engine.setSceneFactory([loader](const std::string& name) { return loader->load(name); });
+
+  std::vector<Plugin*> started;
+  int code = 0;
+  try {
+    for (auto& p : Host::get().plugins()) {
+      if (p.start) p.start(engine, opt);
+      started.push_back(&p);
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "patrol: " << e.what() << "\n";
+    code = 2;
+  }
+
+  if (code == 0) {
+    try {
+      engine.setScene(loader->load(opt.scene));
+    } catch (const ContentError& e) {
+      std::cerr << "patrol: " << e.what() << "\n";
+      code = 1;
+    } catch (const std::exception& e) {
+      std::cerr << "patrol: cannot start scene '" << opt.scene << "': " << e.what() << "\n";
+      code = 1;
+    }
+  }
+
+  if (code == 0) {
+    const bool fixed = !opt.windowed() || !opt.script.empty();
+    auto last = std::chrono::steady_clock::now();
+    auto frame = [&] {
+      if (fixed) {
+        engine.runFrame(1.0 / 60.0);
+        return;
+      }
+      // Windowed play: real frame time, paced to 60 frames a second when there is no vsync.
+      const auto target = last + std::chrono::microseconds(16667);
+      auto now = std::chrono::steady_clock::now();
+      if (now < target) std::this_thread::sleep_until(target);
+      now = std::chrono::steady_clock::now();
+      const double dt = std::chrono::duration<double>(now - last).count();
+      last = now;
+      engine.runFrame(dt);
+    };
+    if (!opt.script.empty()) {
+      Driver driver(engine, frame);
+      if (opt.script == "-") {
+        code = driver.run(std::cin);
+      } else {
+        std::ifstream in(opt.script);
+        if (!in) {
+          std::cerr << "error: line 0: cannot open script '" << opt.script << "'\n";
+          code = 1;
+        } else {
+          code = driver.run(in);
+        }
+      }
+    } else {
+      while (!engine.quitRequested()) frame();
+    }
+  }
+
+  for (auto it = started.rbegin(); it != started.rend(); ++it)
+    if ((*it)->stop) (*it)->stop(engine);
+  analytics::close();
+  return code;
+}
+
+}  // namespace patrol

@@ -1,0 +1,284 @@
+#include "app/Driver.h"
+
+#include <cmath>
+#include <iostream>
+
+#include "platform/analytics/Analytics.h"
+#include "platform/content/Registry.h"
+#include "platform/engine/Engine.h"
+#include "platform/host/Host.h"
+#include "platform/os/Os.h"
+#include "platform/store/SettingsStore.h"
+#include "platform/ui/Ui.h"
+#include "state/Handover.h"
+
+namespace patrol {
+
+namespace {
+
+bool parseInt(const std::string& s, long long& out) {
+  try {
+    size_t used = 0;
+    out = std::stoll(s, &used);
+    return used == s.size();
+  } catch (...) {
+    return false;
+  }
+}
+
+bool parseDouble(const std::string& s, double& out) {
+  try {
+    size_t used = 0;
+    out = std::stod(s, &used);
+    return used == s.size() && std::isfinite(out);
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> Driver::tokenize(const std::string& line, std::string& error) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    if (i >= line.size() || line[i] == '#') break;
+    if (line[i] == '"') {
+      std::string tok = "\"";
+      ++i;
+      bool closed = false;
+      while (i < line.size()) {
+        char c = line[i++];
+        if (c == '\\' && i < line.size()) {
+          tok += line[i++];
+          continue;
+        }
+        if (c == '"') {
+          closed = true;
+          break;
+        }
+        tok += c;
+      }
+      if (!closed) {
+        error = "unterminated string";
+        return {};
+      }
+      out.push_back(tok + "\"");
+    } else {
+      size_t j = i;
+      while (j < line.size() && !std::isspace(static_cast<unsigned char>(line[j]))) ++j;
+      out.push_back(line.substr(i, j - i));
+      i = j;
+    }
+  }
+  return out;
+}
+
+static bool isQuoted(const std::string& t) { return t.size() >= 2 && t.front() == '"' && t.back() == '"'; }
+static std::string unquote(const std::string& t) { return isQuoted(t) ? t.substr(1, t.size() - 2) : t; }
+
+std::string Driver::frames(long long n) {
+  for (long long i = 0; i < n && !quit_; ++i) {
+    runFrame_();
+    if (engine_.quitRequested()) quit_ = true;
+  }
+  return {};
+}
+
+std::string Driver::execute(const std::string& line) {
+  std::string err;
+  std::vector<std::string> t = tokenize(line, err);
+  if (!err.empty()) return err;
+  if (t.empty()) return {};
+  const std::string& cmd = t[0];
+  auto need = [&](size_t lo, size_t hi) { return t.size() - 1 >= lo && t.size() - 1 <= hi; };
+
+  if (cmd == "frames") {
+    long long n;
+    if (!need(1, 1) || !parseInt(t[1], n) || n < 0) return "frames needs a whole number of frames";
+    return frames(n);
+  }
+  if (cmd == "seconds") {
+    double s;
+    if (!need(1, 1) || !parseDouble(t[1], s) || s < 0) return "seconds needs a non-negative number";
+    return frames(std::llround(60.0 * s));
+  }
+  if (cmd == "until-scene") {
+    long long limit = 10000;
+    if (!need(1, 2) || (t.size() == 3 && (!parseInt(t[2], limit) || limit < 0))) return "until-scene needs NAME [N]";
+    const std::string name = unquote(t[1]);
+    for (long long i = 0; engine_.activeSceneName() != name; ++i) {
+      if (i >= limit) return "scene '" + name + "' not reached in " + std::to_string(limit) + " frames (at '" + engine_.activeSceneName() + "')";
+      if (quit_) return "the game quit before scene '" + name + "'";
+      frames(1);
+    }
+    return {};
+  }
+  if (cmd == "call") {
+    if (!need(1, 2)) return "call needs Type.operation [ARG]";
+    const auto dot = t[1].find('.');
+    if (dot == std::string::npos) return "call needs Type.operation";
+    const std::string type = t[1].substr(0, dot), opName = t[1].substr(dot + 1);
+    const TypeInfo* ti = Registry::get().find(type);
+    if (!ti) return "unknown component type '" + type + "'";
+    const OperationInfo* op = ti->findOperation(opName);
+    if (!op) return "'" + type + "' has no operation '" + opName + "'";
+    OpArg arg;
+    arg.kind = op->arg;
+    const bool has = t.size() == 3;
+    switch (op->arg) {
+      case ArgKind::None:
+        if (has) return "'" + t[1] + "' takes no argument";
+        break;
+      case ArgKind::Int: {
+        long long v;
+        if (!has || !parseInt(t[2], v) || v < INT32_MIN || v > INT32_MAX) return "'" + t[1] + "' needs an integer argument";
+        arg.i = static_cast<int>(v);
+        break;
+      }
+      case ArgKind::String:
+        if (!has || !isQuoted(t[2])) return "'" + t[1] + "' needs a double-quoted string argument";
+        arg.s = unquote(t[2]);
+        break;
+      case ArgKind::Object:
+        if (!has) return "'" + t[1] + "' needs an object path argument";
+        arg.obj = engine_.findPath(unquote(t[2]));
+        if (!arg.obj) return "no object at path '" + unquote(t[2]) + "'";
+        break;
+    }
+    Component* target = nullptr;
+    for (Component* c : engine_.allComponents())
+      if (c->typeInfo() == ti) {
+        target = c;
+        break;
+      }
+    if (!target) return "no live component of type '" + type + "'";
+    try {
+      callOperation(*target, *op, arg);
+    } catch (const std::exception& e) {
+      engine_.log().exception(e.what(), type + "." + opName);
+    }
+    if (engine_.quitRequested()) quit_ = true;
+    return {};
+  }
+  if (cmd == "press") {
+    if (!need(1, 1)) return "press needs PATH";
+    const std::string path = unquote(t[1]);
+    GameObject* o = engine_.findPath(path);
+    if (!o) return "no object at path '" + path + "'";
+    if (!o->activeInHierarchy()) return "object '" + path + "' is not active";
+    Button* b = o->getComponent<Button>();
+    if (!b) return "object '" + path + "' has no button";
+    if (!b->interactable) return "button '" + path + "' is not interactable";
+    b->click();
+    if (engine_.quitRequested()) quit_ = true;
+    return {};
+  }
+  if (cmd == "set") {
+    long long v;
+    if (!need(2, 2) || !parseInt(t[2], v) || v < INT32_MIN || v > INT32_MAX) return "set needs KEY and a 32-bit integer VALUE";
+    engine_.store().setInt(unquote(t[1]), static_cast<std::int32_t>(v));
+    return {};
+  }
+  if (cmd == "static") {
+    if (!need(2, 2)) return "static needs Owner.name VALUE";
+    for (auto& s : handoverStatics())
+      if (s.name == t[1]) {
+        std::string e = s.set(t[2]);
+        return e.empty() ? e : "static " + t[1] + ": " + e;
+      }
+    return "unknown static '" + t[1] + "'";
+  }
+  if (cmd == "input") {
+    double v;
+    if (!need(2, 2) || !parseDouble(t[2], v)) return "input needs NAME VALUE";
+    if (t[1].rfind("key:", 0) == 0) {
+      if (t[1].size() == 4) return "input key: needs a key name";
+      engine_.input().queueKey(t[1].substr(4), v != 0.0);
+    } else if (t[1].rfind("mouse:", 0) == 0) {
+      long long b;
+      if (!parseInt(t[1].substr(6), b) || b < 0 || b > 2) return "input mouse:N needs N of 0 to 2";
+      engine_.input().queueMouseButton(static_cast<int>(b), v != 0.0);
+    } else {
+      if (v < -1.0 || v > 1.0) return "axis value must be between -1 and 1";
+      engine_.input().setHeldAxis(t[1], static_cast<float>(v));
+    }
+    return {};
+  }
+  if (cmd == "dump") {
+    if (!need(0, 0)) return "dump takes no argument";
+    std::cout << dump().dump() << "\n" << std::flush;
+    return {};
+  }
+  if (cmd == "screenshot") {
+    if (!need(1, 1)) return "screenshot needs FILE";
+    if (!Host::get().screenshot()) return "screenshot needs a renderer (run windowed or with --offscreen)";
+    return Host::get().screenshot()(unquote(t[1]));
+  }
+  if (cmd == "quit") {
+    quit_ = true;
+    return {};
+  }
+  if (const DriverCommand* ext = Host::get().command(cmd)) {
+    std::vector<std::string> args(t.begin() + 1, t.end());
+    std::string e = (*ext)(args);
+    if (engine_.quitRequested()) quit_ = true;
+    return e;
+  }
+  return "unknown command '" + cmd + "'";
+}
+
+nlohmann::json Driver::dump() {
+  using json = nlohmann::json;
+  json j;
+  const Time& tm = engine_.time();
+  j["scene"] = engine_.activeSceneName();
+  j["frame"] = tm.frameCount;
+  j["time"] = tm.time;
+  j["realTime"] = tm.realtimeSinceStartup;
+  j["timeScale"] = tm.timeScale;
+  j["listenerVolume"] = engine_.listenerVolume;
+  json store = json::object();
+  for (auto& [k, v] : engine_.store().all()) store[k] = v;
+  j["store"] = store;
+  json statics = json::object();
+  for (auto& s : handoverStatics()) statics[s.name] = s.get();
+  j["statics"] = statics;
+  json comps = json::object();
+  for (Component* c : engine_.allComponents()) {
+    const TypeInfo* ti = c->typeInfo();
+    if (!ti) continue;
+    json fields = json::object();
+    for (auto& f : ti->fields) fields[f.name] = f.dump(*c);
+    comps[ti->name].push_back(std::move(fields));
+  }
+  j["components"] = comps;
+  j["log"] = engine_.log().takeNew();
+  j["analytics"] = analytics::takeNew();
+  j["opened"] = os::takeOpened();
+  json shared = json::array();
+  for (auto& s : os::takeShared()) shared.push_back({{"title", s.title}, {"subject", s.subject}, {"body", s.body}});
+  j["shared"] = shared;
+  for (auto& [name, fn] : Host::get().dumpMembers()) {
+    json v = fn();
+    if (!v.is_null()) j[name] = std::move(v);
+  }
+  return j;
+}
+
+int Driver::run(std::istream& in) {
+  std::string line;
+  int n = 0;
+  while (!quit_ && std::getline(in, line)) {
+    ++n;
+    const std::string err = execute(line);
+    if (!err.empty()) {
+      std::cerr << "error: line " << n << ": " << err << std::endl;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace patrol

@@ -1,0 +1,325 @@
+#include "platform/content/SceneLoader.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/content/FieldTraits.h"
+#include "platform/content/Registry.h"
+#include "platform/engine/Engine.h"
+
+namespace patrol {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Vars = std::map<std::string, json>;
+
+struct BuildState {
+  const SceneLoader* loader;
+  std::string file;
+  json templates = json::object();
+  LoadContext ctx;
+  int includeDepth = 0;
+};
+
+json evalExpr(const std::string& expr, const Vars& vars, BuildState& st) {
+  // var, var+K, var-K, var*K
+  size_t op = expr.find_first_of("+-*", 1);
+  std::string name = expr.substr(0, op);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  auto it = vars.find(name);
+  if (it == vars.end()) st.ctx.fail("unknown template variable '" + name + "'");
+  if (op == std::string::npos) return it->second;
+  if (!it->second.is_number()) st.ctx.fail("template variable '" + name + "' is not a number");
+  double k = 0;
+  try {
+    k = std::stod(expr.substr(op + 1));
+  } catch (...) {
+    st.ctx.fail("bad template expression '${" + expr + "}'");
+  }
+  const double v = it->second.get<double>();
+  const double r = expr[op] == '+' ? v + k : expr[op] == '-' ? v - k : v * k;
+  if (it->second.is_number_integer() && r == static_cast<long long>(r)) return static_cast<long long>(r);
+  return r;
+}
+
+json substitute(const json& j, const Vars& vars, BuildState& st) {
+  if (vars.empty()) return j;
+  if (j.is_string()) {
+    const std::string s = j.get<std::string>();
+    if (s.find("${") == std::string::npos) return j;
+    if (s.size() > 3 && s.rfind("${", 0) == 0 && s.back() == '}' && s.find("${", 2) == std::string::npos)
+      return evalExpr(s.substr(2, s.size() - 3), vars, st);
+    std::string out;
+    size_t pos = 0;
+    while (pos < s.size()) {
+      size_t a = s.find("${", pos);
+      if (a == std::string::npos) {
+        out += s.substr(pos);
+        break;
+      }
+      size_t b = s.find('}', a);
+      if (b == std::string::npos) st.ctx.fail("unclosed '${' in '" + s + "'");
+      out += s.substr(pos, a - pos);
+      json v = evalExpr(s.substr(a + 2, b - a - 2), vars, st);
+      out += v.is_string() ? v.get<std::string>() : v.dump();
+      pos = b + 1;
+    }
+    return out;
+  }
+  if (j.is_array()) {
+    json a = json::array();
+    for (auto& e : j) a.push_back(substitute(e, vars, st));
+    return a;
+  }
+  if (j.is_object()) {
+    json o = json::object();
+    for (auto& [k, v] : j.items()) o[k] = substitute(v, vars, st);
+    return o;
+  }
+  return j;
+}
+
+void buildInto(const json& spec, const Vars& vars, GameObject* parent, std::vector<std::unique_ptr<GameObject>>& roots,
+               BuildState& st);
+
+std::unique_ptr<GameObject> buildObject(const json& rawSpec, const Vars& vars, GameObject* parent, BuildState& st) {
+  json spec = rawSpec;
+  // Template use: the template's spec, overridden by this spec's own members.
+  if (spec.contains("use")) {
+    if (!spec["use"].is_string()) st.ctx.fail("\"use\" must name a template");
+    const std::string tname = spec["use"].get<std::string>();
+    if (!st.templates.contains(tname)) st.ctx.fail("unknown template '" + tname + "'");
+    Vars inner = vars;
+    if (spec.contains("with")) {
+      if (!spec["with"].is_object()) st.ctx.fail("\"with\" must be an object of template variables");
+      for (auto& [k, v] : spec["with"].items()) inner[k] = substitute(v, vars, st);
+    }
+    json base = substitute(st.templates[tname], inner, st);
+    for (auto& [k, v] : spec.items())
+      if (k != "use" && k != "with") base[k] = substitute(v, inner, st);
+    return buildObject(base, inner, parent, st);
+  }
+  spec = substitute(spec, vars, st);
+  if (!spec.is_object()) st.ctx.fail("an object must be a JSON object");
+  if (!spec.contains("name") || !spec["name"].is_string()) st.ctx.fail("object without a \"name\"");
+  const std::string name = spec["name"].get<std::string>();
+  if (name.empty() || name.find('/') != std::string::npos) st.ctx.fail("object name '" + name + "' is empty or holds '/'");
+  auto obj = std::make_unique<GameObject>(name);
+  const std::string savedPath = st.ctx.objectPath;
+  st.ctx.objectPath = savedPath.empty() ? name : savedPath + "/" + name;
+  st.ctx.component.clear();
+  st.ctx.field.clear();
+  static const char* known[] = {"name", "tag", "active", "position", "rotation", "scale", "components", "children", "comment"};
+  for (auto& [k, v] : spec.items()) {
+    bool ok = false;
+    for (auto* kn : known) ok = ok || k == kn;
+    if (!ok) {
+      st.ctx.field = k;
+      st.ctx.fail("unknown object member");
+    }
+  }
+  auto fieldOf = [&](const char* key, auto& out) {
+    if (!spec.contains(key)) return false;
+    st.ctx.field = key;
+    FieldTraits<std::decay_t<decltype(out)>>::load(spec[key], st.ctx, out);
+    st.ctx.field.clear();
+    return true;
+  };
+  std::string tag;
+  if (fieldOf("tag", tag)) obj->setTag(tag);
+  bool active = true;
+  if (fieldOf("active", active)) obj->setActive(active);
+  Vec3 v3;
+  if (fieldOf("position", v3)) obj->setLocalPosition(v3);
+  Quat q;
+  if (fieldOf("rotation", q)) obj->setLocalRotation(q);
+  if (fieldOf("scale", v3)) obj->setLocalScale(v3);
+
+  GameObject* raw = obj.get();
+  if (spec.contains("components")) {
+    if (!spec["components"].is_array()) {
+      st.ctx.field = "components";
+      st.ctx.fail("expected an array of components");
+    }
+    for (auto& cspec : spec["components"]) {
+      st.ctx.field.clear();
+      st.ctx.component.clear();
+      if (!cspec.is_object() || !cspec.contains("type") || !cspec["type"].is_string()) st.ctx.fail("component without a \"type\"");
+      const std::string type = cspec["type"].get<std::string>();
+      st.ctx.component = type;
+      const TypeInfo* ti = Registry::get().find(type);
+      if (!ti) st.ctx.fail("unknown component type");
+      std::unique_ptr<Component> comp = ti->create();
+      comp->type_ = ti;
+      for (auto& [k, v] : cspec.items()) {
+        if (k == "type" || k == "comment") continue;
+        st.ctx.field = k;
+        if (k == "enabled") {
+          bool en = true;
+          FieldTraits<bool>::load(v, st.ctx, en);
+          comp->setEnabled(en);
+          continue;
+        }
+        const FieldInfo* f = ti->findField(k);
+        if (!f) st.ctx.fail("unknown field");
+        f->load(*comp, v, st.ctx);
+      }
+      st.ctx.field.clear();
+      raw->addComponent(std::move(comp));
+      st.ctx.component.clear();
+    }
+  }
+  if (spec.contains("children")) {
+    if (!spec["children"].is_array()) {
+      st.ctx.field = "children";
+      st.ctx.fail("expected an array of objects");
+    }
+    std::vector<std::unique_ptr<GameObject>> kids;
+    for (auto& c : spec["children"]) buildInto(c, vars, raw, kids, st);
+    for (auto& k : kids) raw->addChild(std::move(k));
+  }
+  st.ctx.objectPath = savedPath;
+  return obj;
+}
+
+void buildInto(const json& spec, const Vars& vars, GameObject* parent, std::vector<std::unique_ptr<GameObject>>& out,
+               BuildState& st) {
+  if (spec.is_object() && spec.contains("repeat")) {
+    const json& r = spec["repeat"];
+    if (!r.is_object() || !r.contains("var") || !r["var"].is_string() || !r.contains("from") || !r["from"].is_number_integer() ||
+        !r.contains("to") || !r["to"].is_number_integer())
+      st.ctx.fail("\"repeat\" needs {\"var\": name, \"from\": int, \"to\": int}");
+    if (!spec.contains("object")) st.ctx.fail("\"repeat\" needs an \"object\"");
+    const long long from = r["from"].get<long long>(), to = r["to"].get<long long>();
+    if (to - from > 100000) st.ctx.fail("\"repeat\" range too large");
+    Vars inner = vars;
+    for (long long i = from; i <= to; ++i) {
+      inner[r["var"].get<std::string>()] = i;
+      buildInto(spec["object"], inner, parent, out, st);
+    }
+    return;
+  }
+  if (spec.is_object() && spec.contains("include")) {
+    if (!spec["include"].is_string()) st.ctx.fail("\"include\" must be a content file path");
+    if (st.includeDepth > 16) st.ctx.fail("includes nested too deep");
+    const std::string inc = spec["include"].get<std::string>();
+    json doc = st.loader->readJson(inc);
+    BuildState sub = st;
+    sub.file = inc;
+    sub.ctx.file = inc;
+    sub.includeDepth = st.includeDepth + 1;
+    if (doc.contains("templates")) {
+      if (!doc["templates"].is_object()) sub.ctx.fail("\"templates\" must be an object");
+      for (auto& [k, v] : doc["templates"].items()) sub.templates[k] = v;
+    }
+    if (!doc.contains("objects") || !doc["objects"].is_array()) sub.ctx.fail("included file has no \"objects\" array");
+    Vars inner = vars;
+    if (spec.contains("with") && spec["with"].is_object())
+      for (auto& [k, v] : spec["with"].items()) inner[k] = v;
+    for (auto& o : doc["objects"]) buildInto(o, inner, parent, out, sub);
+    // Keep the deferred resolutions of the included file.
+    st.ctx = std::move(sub.ctx);
+    st.ctx.file = st.file;
+    return;
+  }
+  out.push_back(buildObject(spec, vars, parent, st));
+}
+
+}  // namespace
+
+json SceneLoader::readJson(const std::string& path) const {
+  // Content paths stay inside the content folder.
+  fs::path p(path);
+  for (auto& part : p)
+    if (part == "..") throw ContentError(path, "", "", "path leaves the content folder");
+  fs::path full = p.is_absolute() ? p : fs::path(contentDir_) / p;
+  std::ifstream in(full, std::ios::binary);
+  if (!in) throw ContentError(path, "", "", "cannot open file");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const std::string text = ss.str();
+  try {
+    return json::parse(text);
+  } catch (const json::parse_error& e) {
+    size_t line = 1, col = 1;
+    for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
+      if (text[i] == '\n') {
+        ++line;
+        col = 1;
+      } else {
+        ++col;
+      }
+    }
+    throw ContentError(path, "", "", "syntax error at line " + std::to_string(line) + ", column " + std::to_string(col) + ": " + e.what());
+  }
+}
+
+std::unique_ptr<Scene> SceneLoader::load(const std::string& sceneName) const {
+  for (char c : sceneName)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'))
+      throw ContentError("scenes/" + sceneName + ".json", "", "", "bad scene name");
+  return loadFile("scenes/" + sceneName + ".json", sceneName);
+}
+
+std::unique_ptr<Scene> SceneLoader::loadFile(const std::string& file, const std::string& sceneName) const {
+  return loadJson(readJson(file), file, sceneName);
+}
+
+std::unique_ptr<Scene> SceneLoader::loadJson(const json& doc, const std::string& file, const std::string& sceneName) const {
+  BuildState st;
+  st.loader = this;
+  st.file = file;
+  st.ctx.file = file;
+  if (!doc.is_object()) st.ctx.fail("a scene file must be a JSON object");
+  if (doc.contains("templates")) {
+    if (!doc["templates"].is_object()) st.ctx.fail("\"templates\" must be an object");
+    st.templates = doc["templates"];
+  }
+  if (!doc.contains("objects") || !doc["objects"].is_array()) st.ctx.fail("scene file has no \"objects\" array");
+  std::vector<std::unique_ptr<GameObject>> roots;
+  for (auto& o : doc["objects"]) buildInto(o, {}, nullptr, roots, st);
+  auto scene = std::make_unique<Scene>(sceneName);
+  for (auto& r : roots) scene->addRoot(std::move(r));
+  Scene* sp = scene.get();
+  st.ctx.resolvePath = [sp](const std::string& p) { return sp->findPath(p); };
+  st.ctx.runDeferred();
+  return scene;
+}
+
+GameObject* SceneLoader::instantiate(const json& spec, GameObject* parent, const std::string& file) const {
+  BuildState st;
+  st.loader = this;
+  st.file = file;
+  st.ctx.file = file;
+  st.ctx.objectPath = parent ? parent->path() : std::string();
+  std::vector<std::unique_ptr<GameObject>> built;
+  buildInto(spec, {}, parent, built, st);
+  Engine& e = Engine::get();
+  st.ctx.resolvePath = [&e](const std::string& p) { return e.findPath(p); };
+  // References resolve before anything wakes up.
+  std::vector<GameObject*> raws;
+  for (auto& b : built) raws.push_back(b.get());
+  Scene scratch("");
+  for (auto& b : built) scratch.addRoot(std::move(b));
+  st.ctx.resolvePath = [&](const std::string& p) -> GameObject* {
+    if (GameObject* o = scratch.findPath(p)) return o;
+    return e.findPath(p);
+  };
+  st.ctx.runDeferred();
+  for (GameObject* raw : raws) {
+    auto owned = scratch.detachRoot(raw);
+    if (parent) {
+      parent->addChild(std::move(owned));
+    } else {
+      if (!e.activeScene()) e.setScene(std::make_unique<Scene>(""));
+      e.activeScene()->addRoot(std::move(owned))->refreshActivation();
+    }
+  }
+  return raws.empty() ? nullptr : raws.front();
+}
+
+}  // namespace patrol

@@ -1,0 +1,44 @@
+#pragma once
+// Scene files: JSON describing objects, their components and field values.
+//
+//   { "templates": { "LevelButton": { "name": "Level${n}", "components": [...] } },
+//     "objects": [
+//       { "name": "Canvas", "active": true, "position": [0,0,0], "rotation": [0,0,0], "scale": [1,1,1],
+//         "tag": "", "components": [ { "type": "Canvas" } ],
+//         "children": [
+//           { "use": "LevelButton", "with": { "n": 1 } },
+//           { "repeat": { "var": "n", "from": 2, "to": 10 }, "object": { "use": "LevelButton" } },
+//           { "include": "parts/hud.json" } ] } ] }
+//
+// Strings may hold ${var}, ${var+K}, ${var-K}, ${var*K}; a string that is only one such
+// expression becomes a number. References are object paths from the scene root.
+// Every error names the file, the object path and the field (ContentError).
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/Scene.h"
+
+namespace patrol {
+
+using json = nlohmann::json;
+
+class SceneLoader {
+ public:
+  explicit SceneLoader(std::string contentDir) : contentDir_(std::move(contentDir)) {}
+  // content/scenes/<name>.json. Throws ContentError.
+  std::unique_ptr<Scene> load(const std::string& sceneName) const;
+  std::unique_ptr<Scene> loadFile(const std::string& file, const std::string& sceneName) const;
+  std::unique_ptr<Scene> loadJson(const json& doc, const std::string& file, const std::string& sceneName) const;
+  // Builds one object spec under parent (nullptr: a new root of the active scene) at run time.
+  GameObject* instantiate(const json& spec, GameObject* parent, const std::string& file = "<runtime>") const;
+  // Reads and parses a content file, with the line and column of a syntax error.
+  json readJson(const std::string& relOrAbsPath) const;
+  const std::string& contentDir() const { return contentDir_; }
+
+ private:
+  std::string contentDir_;
+};
+
+}  // namespace patrol

@@ -1,0 +1,105 @@
+#pragma once
+// Retained-mode UI data: rect transforms on a 1920x1080 reference canvas, panels and images,
+// text labels, buttons bound to registered operations, sliders, toggles and a small animator.
+// These hold the state the game reads and writes; drawing and pointer hit-testing are the
+// renderer's (nothing draws in headless runs).
+#include <string>
+#include <vector>
+
+#include "platform/content/Registry.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
+
+namespace patrol {
+
+// One handler bound to a button or toggle: an operation of a component on a target object.
+struct UiBinding {
+  Ref<GameObject> target;
+  std::string targetPath;
+  std::string type;       // component type name
+  std::string operation;  // registered operation
+  OpArg arg;
+  std::string argPath;  // for ArgKind::Object; "" means the button's own object
+};
+
+template <>
+struct FieldTraits<UiBinding> {
+  static void load(const json& j, LoadContext& ctx, UiBinding& out);
+  static json dump(const UiBinding& b);
+};
+
+// Calls a binding as a click would; errors are logged as exception records.
+void invokeBinding(const UiBinding& b, GameObject* self);
+
+class RectTransform : public Component {
+ public:
+  Vec2 anchorMin{0.5f, 0.5f}, anchorMax{0.5f, 0.5f}, pivot{0.5f, 0.5f};
+  Vec2 anchoredPosition{0.f, 0.f};  // reference pixels from the anchor, y up
+  Vec2 sizeDelta{100.f, 100.f};     // reference pixels (added to the anchor span)
+};
+
+class Canvas : public Component {
+ public:
+  float referenceWidth = 1920.f, referenceHeight = 1080.f;
+  int sortOrder = 0;
+};
+
+class Image : public Component {
+ public:
+  Vec4 color{1.f, 1.f, 1.f, 1.f};
+  SpriteRef sprite;          // "" plain panel; procedural sprite names are the renderer's
+  float fillAmount = 1.f;    // 0..1, used when fillMethod is not 0
+  int fillMethod = 0;        // 0 none, 1 horizontal from the left
+  float cornerRadius = 0.f;  // reference pixels
+  bool raycastTarget = false;
+};
+
+class Text : public Component {
+ public:
+  std::string text;
+  int fontSize = 40;  // reference pixels
+  Vec4 color{1.f, 1.f, 1.f, 1.f};
+  std::string alignment = "center";  // left, center, right
+  bool bold = true;
+};
+
+class Button : public Component {
+ public:
+  bool interactable = true;
+  std::vector<UiBinding> onClick;
+  // Clicks the button as a pointer would. False (and nothing called) when the button is not
+  // active in the hierarchy or not interactable.
+  bool click();
+  // Presentation state, written by the input layer.
+  bool hovered = false, pressed = false, focused = false;
+};
+
+class Slider : public Component {
+ public:
+  float minValue = 0.f, maxValue = 1.f, value = 0.f;
+  bool wholeNumbers = false;
+  void setValue(float v);
+};
+
+class Toggle : public Component {
+ public:
+  bool isOn = false;
+  std::vector<UiBinding> onValueChanged;
+  bool toggle();
+};
+
+// Named animation states; playing "Flash" on the camera flash fades a full-screen image.
+class Animator : public Component {
+ public:
+  std::vector<std::string> states;
+  std::string state;    // current state, "" idle
+  float stateTime = 0;  // game seconds in the state
+  int playCount = 0;
+  void Play(const std::string& name);
+  void update() override { stateTime += Engine_dt(); }
+
+ private:
+  static float Engine_dt();
+};
+
+}  // namespace patrol
