@@ -60,11 +60,7 @@ class GameObject final : public Object {
 
   // --- components
   template <class T>
-  T* getComponent() const {
-    for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && c->isAlive()) return t;
-    return nullptr;
-  }
+  T* getComponent() const;
   template <class T>
   std::vector<T*> getComponentsInChildren(bool includeInactive = true) const;
   template <class T, class... Args>
@@ -110,6 +106,12 @@ namespace patrol {
 template <class T, class... Args>
 T* GameObject::addComponent(Args&&... args) {
   return static_cast<T*>(addComponent(std::make_unique<T>(std::forward<Args>(args)...)));
+}
+template <class T>
+T* GameObject::getComponent() const {
+  for (auto& c : components_)
+    if (auto* t = dynamic_cast<T*>(c.get()); t && c->isAlive()) return t;
+  return nullptr;
 }
 template <class T>
 std::vector<T*> GameObject::getComponentsInChildren(bool includeInactive) const {
