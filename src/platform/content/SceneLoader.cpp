@@ -86,6 +86,33 @@ json substitute(const json& j, const Vars& vars, BuildState& st) {
 void buildInto(const json& spec, const Vars& vars, GameObject* parent, std::vector<std::unique_ptr<GameObject>>& roots,
                BuildState& st);
 
+// A field value taken from a data file, so one table feeds several scenes:
+//   {"$data": "vehicles.json", "pointer": "/vehicles", "pluck": "price"}
+json resolveData(const json& v, BuildState& st) {
+  if (!v.is_object() || !v.contains("$data")) return v;
+  if (!v["$data"].is_string()) st.ctx.fail("\"$data\" must name a content file");
+  json doc = st.loader->readJson(v["$data"].get<std::string>());
+  if (v.contains("pointer")) {
+    if (!v["pointer"].is_string()) st.ctx.fail("\"pointer\" must be a JSON pointer string");
+    try {
+      doc = doc.at(json::json_pointer(v["pointer"].get<std::string>()));
+    } catch (const json::exception& e) {
+      st.ctx.fail("\"$data\" pointer: " + std::string(e.what()));
+    }
+  }
+  if (v.contains("pluck")) {
+    if (!v["pluck"].is_string() || !doc.is_array()) st.ctx.fail("\"pluck\" needs a member name and an array of records");
+    const std::string key = v["pluck"].get<std::string>();
+    json out = json::array();
+    for (auto& e : doc) {
+      if (!e.is_object() || !e.contains(key)) st.ctx.fail("a record of the \"$data\" array has no member '" + key + "'");
+      out.push_back(e[key]);
+    }
+    doc = out;
+  }
+  return doc;
+}
+
 std::unique_ptr<GameObject> buildObject(const json& rawSpec, const Vars& vars, GameObject* parent, BuildState& st) {
   json spec = rawSpec;
   // Template use: the template's spec, overridden by this spec's own members.
@@ -166,7 +193,7 @@ std::unique_ptr<GameObject> buildObject(const json& rawSpec, const Vars& vars, G
         }
         const FieldInfo* f = ti->findField(k);
         if (!f) st.ctx.fail("unknown field");
-        f->load(*comp, v, st.ctx);
+        f->load(*comp, resolveData(v, st), st.ctx);
       }
       st.ctx.field.clear();
       raw->addComponent(std::move(comp));

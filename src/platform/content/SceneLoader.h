@@ -10,6 +10,8 @@
 //           { "repeat": { "var": "n", "from": 2, "to": 10 }, "object": { "use": "LevelButton" } },
 //           { "include": "parts/hud.json" } ] } ] }
 //
+// A component field may take its value from a data file:
+//   "prices": {"$data": "vehicles.json", "pointer": "/vehicles", "pluck": "price"}
 // Strings may hold ${var}, ${var+K}, ${var-K}, ${var*K}; a string that is only one such
 // expression becomes a number. References are object paths from the scene root.
 // Every error names the file, the object path and the field (ContentError).
