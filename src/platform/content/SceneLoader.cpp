@@ -47,7 +47,6 @@ json evalExpr(const std::string& expr, const Vars& vars, BuildState& st) {
 }
 
 json substitute(const json& j, const Vars& vars, BuildState& st) {
-  if (vars.empty()) return j;
   if (j.is_string()) {
     const std::string s = j.get<std::string>();
     if (s.find("${") == std::string::npos) return j;

@@ -58,7 +58,6 @@ bool SqliteStore::openFile(std::string& why) {
     return false;
   }
   sqlite3_busy_timeout(db_, 2000);
-  // A header check first: sqlite opens any file lazily and fails on first read.
   char* err = nullptr;
   auto exec = [&](const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
@@ -69,10 +68,49 @@ bool SqliteStore::openFile(std::string& why) {
     }
     return true;
   };
+  // Judge an existing file before anything writes to it, so a damaged one is set aside as it was.
+  std::error_code sizeEc;
+  if (fs::exists(path_, sizeEc) && fs::file_size(path_, sizeEc) > 0) {
+    if (!validate(why)) return false;
+  }
   if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=FULL") || !exec(kSchema)) return false;
   if (sqlite3_prepare_v2(db_, "INSERT INTO settings(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value=excluded.value",
                          -1, &upsert_, nullptr) != SQLITE_OK) {
     why = sqlite3_errmsg(db_);
+    return false;
+  }
+  return true;
+}
+
+bool SqliteStore::validate(std::string& why) {
+  sqlite3_stmt* st = nullptr;
+  std::string result;
+  if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &st, nullptr) != SQLITE_OK) {
+    why = sqlite3_errmsg(db_);
+    return false;
+  }
+  if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0)) result = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  else why = sqlite3_errmsg(db_);
+  sqlite3_finalize(st);
+  if (result != "ok") {
+    if (!result.empty()) why = "damaged pages: " + result;
+    return false;
+  }
+  // Ours has exactly one table, settings(key, value).
+  if (sqlite3_prepare_v2(db_, "SELECT key, value FROM settings LIMIT 0", -1, &st, nullptr) != SQLITE_OK) {
+    why = std::string("not a settings database: ") + sqlite3_errmsg(db_);
+    return false;
+  }
+  const int columns = sqlite3_column_count(st);
+  sqlite3_finalize(st);
+  sqlite3_stmt* cols = nullptr;
+  int n = 0;
+  if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM pragma_table_info('settings')", -1, &cols, nullptr) == SQLITE_OK &&
+      sqlite3_step(cols) == SQLITE_ROW)
+    n = sqlite3_column_int(cols, 0);
+  sqlite3_finalize(cols);
+  if (columns != 2 || n != 2) {
+    why = "wrong schema";
     return false;
   }
   return true;
@@ -109,16 +147,6 @@ bool SqliteStore::loadAll(std::string& why) {
   if (rc != SQLITE_DONE) {
     why = sqlite3_errmsg(db_);
     return false;
-  }
-  // A full check of the pages (cheap for a file of a few kilobytes).
-  if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK) {
-    std::string result;
-    if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0)) result = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    sqlite3_finalize(st);
-    if (result != "ok") {
-      why = "damaged pages: " + result;
-      return false;
-    }
   }
   if (skipped && log_) log_->warning("settings: ignored " + std::to_string(skipped) + " entries that are not 32-bit integers");
   return true;

@@ -36,6 +36,7 @@ class SqliteStore : public SettingsStore {
 
  private:
   bool openFile(std::string& why);
+  bool validate(std::string& why);
   bool loadAll(std::string& why);
   void closeDb();
   void moveAside(const std::string& why);

@@ -1,0 +1,221 @@
+// The engine core in-process: component lifecycle, delayed calls and routines on game time,
+// handles that go stale, deferred destruction, scene replacement and survivors.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/content/Registry.h"
+#include "platform/content/SceneLoader.h"
+#include "platform/engine/Engine.h"
+
+using namespace patrol;
+
+namespace {
+
+std::vector<std::string> g_events;
+
+class Probe : public Component {
+ public:
+  std::string label = "p";
+  int updates = 0;
+  void awake() override { g_events.push_back(label + ":awake"); }
+  void onEnable() override { g_events.push_back(label + ":enable"); }
+  void start() override { g_events.push_back(label + ":start"); }
+  void update() override { ++updates; }
+  void onDisable() override { g_events.push_back(label + ":disable"); }
+  void onDestroy() override { g_events.push_back(label + ":destroy"); }
+  void ping() { g_events.push_back(label + ":ping@" + std::to_string(Engine::get().time().frameCount)); }
+  Routine blink(float seconds) {
+    g_events.push_back(label + ":blink-start");
+    co_await WaitForSeconds{seconds};
+    g_events.push_back(label + ":blink-end@" + std::to_string(Engine::get().time().frameCount));
+  }
+};
+
+PATROL_COMPONENT(Probe) {
+  t.field("label", &Probe::label);
+  t.op("ping", &Probe::ping);
+}
+
+struct EngineFixture : ::testing::Test {
+  Engine engine;
+  void SetUp() override { g_events.clear(); }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) engine.runFrame(1.0 / 60.0);
+  }
+  Probe* probe(const std::string& name, GameObject* parent = nullptr, bool active = true) {
+    GameObject* o = engine.createObject(name, parent);
+    o->setActive(active);
+    auto* p = o->addComponent<Probe>();
+    p->label = name;
+    return p;
+  }
+};
+
+}  // namespace
+
+TEST_F(EngineFixture, AwakeOnFirstActivationThenEnableStartAndDisable) {
+  GameObject* root = engine.createObject("root");
+  root->setActive(false);
+  GameObject* child = engine.createObject("child", root);
+  Probe* p = child->addComponent<Probe>();
+  p->label = "c";
+  EXPECT_TRUE(g_events.empty()) << "nothing wakes under an inactive parent";
+  root->setActive(true);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"c:awake", "c:enable"}));
+  frames(1);
+  EXPECT_EQ(g_events.back(), "c:start");
+  EXPECT_EQ(p->updates, 1);
+  root->setActive(false);
+  frames(3);
+  EXPECT_EQ(g_events.back(), "c:disable");
+  EXPECT_EQ(p->updates, 1) << "inactive components get no frames";
+  root->setActive(true);
+  EXPECT_EQ(g_events.back(), "c:enable") << "awake and start run once only";
+  p->setEnabled(false);
+  EXPECT_EQ(g_events.back(), "c:disable");
+}
+
+TEST_F(EngineFixture, DelayedCallsAndRoutinesRunOnGameTime) {
+  Probe* p = probe("p");
+  frames(1);
+  p->invoke("ping", 0.5f);
+  p->startRoutine(p->blink(0.5f));
+  EXPECT_EQ(g_events.back(), "p:blink-start") << "a routine runs to its first wait at once";
+  engine.time().timeScale = 0.5f;  // 0.5 s of game time now takes 60 frames
+  frames(59);
+  EXPECT_EQ(g_events.back(), "p:blink-start");
+  frames(1);
+  ASSERT_GE(g_events.size(), 2u);
+  EXPECT_EQ(g_events[g_events.size() - 2], "p:ping@61");
+  EXPECT_EQ(g_events.back(), "p:blink-end@61");
+}
+
+TEST_F(EngineFixture, DelayedCallsAndRoutinesDieWithTheirComponent) {
+  Probe* p = probe("p");
+  frames(1);
+  p->invoke("ping", 0.1f);
+  p->startRoutine(p->blink(0.1f));
+  engine.destroy(p->gameObject());
+  frames(1);
+  EXPECT_EQ(g_events.back(), "p:destroy");
+  frames(30);
+  EXPECT_EQ(g_events.back(), "p:destroy") << "nothing of a destroyed component runs";
+  EXPECT_EQ(engine.scheduler().liveRoutines(), 0u);
+}
+
+TEST_F(EngineFixture, RefsGoStaleAndDestructionWaitsForTheFrameEnd) {
+  Probe* p = probe("target");
+  Ref<GameObject> ref(p->gameObject());
+  Ref<Probe> cref(p);
+  engine.destroy(p->gameObject());
+  EXPECT_TRUE(ref) << "destruction is deferred to the end of the frame";
+  frames(1);
+  EXPECT_FALSE(ref);
+  EXPECT_FALSE(cref);
+  EXPECT_TRUE(ref.isStale());
+  EXPECT_EQ(engine.find("target"), nullptr);
+}
+
+TEST_F(EngineFixture, FindSeesActiveObjectsOnlyAndSurvivorsOutliveLoads) {
+  probe("visible");
+  probe("hidden", nullptr, false)->gameObject()->setTag("Crash");
+  probe("keeper")->gameObject()->markDontDestroyOnLoad();
+  EXPECT_NE(engine.find("visible"), nullptr);
+  EXPECT_EQ(engine.find("hidden"), nullptr);
+  EXPECT_EQ(engine.findWithTag("Crash"), nullptr);
+  EXPECT_NE(engine.findPath("hidden"), nullptr) << "paths reach inactive objects";
+  engine.setScene(std::make_unique<Scene>("Next"));
+  EXPECT_EQ(engine.activeSceneName(), "Next");
+  EXPECT_EQ(engine.find("visible"), nullptr);
+  EXPECT_NE(engine.find("keeper"), nullptr);
+}
+
+TEST_F(EngineFixture, FixedStepsFollowTheTimeScale) {
+  struct Counter : Component {
+    int steps = 0;
+    void fixedUpdate() override { ++steps; }
+  };
+  auto* c = engine.createObject("c")->addComponent<Counter>();
+  frames(60);
+  EXPECT_EQ(c->steps, 60);
+  engine.time().timeScale = 0.1f;
+  frames(60);
+  EXPECT_EQ(c->steps, 66);
+  engine.time().timeScale = 0.f;
+  frames(60);
+  EXPECT_EQ(c->steps, 66);
+}
+
+// ------------------------------------------------------------------ scene files
+
+TEST(SceneFiles, TemplatesRepeatAndReferences) {
+  Engine engine;
+  SceneLoader loader(".");
+  const json doc = json::parse(R"({
+    "templates": { "Row": { "name": "Row${n}", "active": false,
+                             "components": [ { "type": "Probe", "label": "row ${n+1}" } ] } },
+    "objects": [
+      { "name": "Grid", "children": [ { "repeat": { "var": "n", "from": 1, "to": 3 }, "object": { "use": "Row" } } ] },
+      { "name": "Watcher", "components": [ { "type": "Probe", "label": "${none}" } ] } ] })");
+  EXPECT_THROW(loader.loadJson(doc, "grid.json", "G"), ContentError);
+  json ok = doc;
+  ok["objects"][1]["components"][0]["label"] = "w";
+  auto scene = loader.loadJson(ok, "grid.json", "G");
+  GameObject* row3 = scene->findPath("Grid/Row3");
+  ASSERT_NE(row3, nullptr);
+  EXPECT_FALSE(row3->activeSelf());
+  EXPECT_EQ(row3->getComponent<Probe>()->label, "row 4");
+}
+
+TEST(SceneFiles, ErrorsNameTheFileTheObjectAndTheField) {
+  Engine engine;
+  SceneLoader loader(".");
+  struct Case {
+    const char* doc;
+    const char* expect;
+    const char* comment;
+  };
+  const Case cases[] = {
+      {R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})", "bad.json: object 'A', field 'Nope'", "unknown type"},
+      {R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Probe", "label": 3}]}]}]})",
+       "bad.json: object 'A/B', field 'Probe.label': expected a string", "wrong field type"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Probe", "colour": "red"}]}]})",
+       "object 'A', field 'Probe.colour': unknown field", "unknown field"},
+      {R"({"objects": [{"name": "A", "position": [1, 2]}]})", "object 'A', field 'position': expected [x, y, z]", "short vector"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "LoadNextScene", "loadingShow": "Nowhere"}]}]})",
+       "field 'LoadNextScene.loadingShow': no object at path 'Nowhere'", "dangling reference"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "LoadNextScene", "loadingShow": "A"}]}]})",
+       "object 'A' has no component of the expected type", "reference to the wrong kind"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Button", "onClick": [{"target": "A", "call": "Probe.nothing"}]}]}]})",
+       "has no operation 'nothing'", "button bound to a missing operation"},
+      {R"({"objects": [{"nom": "A"}]})", "object without a \"name\"", "missing name"},
+      {R"({"objects": {}})", "no \"objects\" array", "wrong top level"},
+  };
+  for (const Case& c : cases) {
+    try {
+      loader.loadJson(json::parse(c.doc), "bad.json", "S");
+      ADD_FAILURE() << c.comment << ": no error";
+    } catch (const ContentError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.expect), std::string::npos) << c.comment << ": " << e.what();
+    }
+  }
+}
+
+TEST(SceneFiles, SyntaxErrorsGiveLineAndColumn) {
+  Engine engine;
+  const std::string dir = ::testing::TempDir() + "/scenefiles";
+  std::filesystem::create_directories(dir + "/scenes");
+  std::ofstream(dir + "/scenes/Broken.json") << "{\n  \"objects\": [\n    { \"name\": \"A\", }\n  ]\n}\n";
+  SceneLoader loader(dir);
+  try {
+    loader.load("Broken");
+    ADD_FAILURE() << "no error";
+  } catch (const ContentError& e) {
+    EXPECT_NE(std::string(e.what()).find("scenes/Broken.json"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("line 3"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(loader.load("../etc"), ContentError);
+  EXPECT_THROW(loader.readJson("../outside.json"), ContentError);
+}
