@@ -76,7 +76,8 @@ json substitute(const json& j, const Vars& vars, BuildState& st) {
   }
   if (j.is_object()) {
     json o = json::object();
-    for (auto& [k, v] : j.items()) o[k] = substitute(v, vars, st);
+    // Nested object specs are substituted when they are built, with the variables in force there.
+    for (auto& [k, v] : j.items()) o[k] = (k == "children" || k == "object") ? v : substitute(v, vars, st);
     return o;
   }
   return j;
@@ -124,9 +125,9 @@ std::unique_ptr<GameObject> buildObject(const json& rawSpec, const Vars& vars, G
       if (!spec["with"].is_object()) st.ctx.fail("\"with\" must be an object of template variables");
       for (auto& [k, v] : spec["with"].items()) inner[k] = substitute(v, vars, st);
     }
-    json base = substitute(st.templates[tname], inner, st);
+    json base = st.templates[tname];
     for (auto& [k, v] : spec.items())
-      if (k != "use" && k != "with") base[k] = substitute(v, inner, st);
+      if (k != "use" && k != "with") base[k] = v;
     return buildObject(base, inner, parent, st);
   }
   spec = substitute(spec, vars, st);

@@ -1,0 +1,135 @@
+// Engine core figures: settings store read and write, headless frame cost, start-up.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <vector>
+
+#include "platform/content/Registry.h"
+#include "platform/content/SceneLoader.h"
+#include "platform/engine/Engine.h"
+#include "platform/store/SqliteStore.h"
+
+using namespace patrol;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string benchDir(const char* tag) {
+  fs::path d = fs::temp_directory_path() / ("patrol-bench-" + std::to_string(getpid())) / tag;
+  fs::remove_all(d);
+  fs::create_directories(d);
+  return d.string();
+}
+
+class Spinner : public Component {
+ public:
+  float angle = 0;
+  void update() override { angle += 90.f * Engine::get().time().deltaTime; }
+};
+PATROL_COMPONENT(Spinner) { t.field("angle", &Spinner::angle); }
+
+}  // namespace
+
+static void BM_StoreReadFromMemory(benchmark::State& state) {
+  SqliteStore store(benchDir("read"), nullptr);
+  for (int i = 0; i < 15; ++i) store.setInt("Vehicle" + std::to_string(i), i & 1);
+  store.setInt("TotalEarning", 1234);
+  const std::string key = "TotalEarning";
+  for (auto _ : state) benchmark::DoNotOptimize(store.getInt(key));
+}
+BENCHMARK(BM_StoreReadFromMemory);
+
+// Write-through latency: median and p99 of single writes, each its own committed transaction.
+static void BM_StoreWriteThrough(benchmark::State& state) {
+  SqliteStore store(benchDir("write"), nullptr);
+  std::vector<double> us;
+  int i = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    store.setInt("TotalEarning", ++i);
+    us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+  }
+  std::sort(us.begin(), us.end());
+  state.counters["median_us"] = us[us.size() / 2];
+  state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+}
+BENCHMARK(BM_StoreWriteThrough)->Iterations(3000);
+
+static void BM_HeadlessFrameSplash(benchmark::State& state) {
+  Engine engine;
+  engine.log().setEcho(false);
+  SceneLoader loader(PATROL_CONTENT_DIR);
+  engine.setSceneFactory([&](const std::string& n) { return loader.load(n); });
+  engine.setScene(loader.load("Splash"));
+  for (auto _ : state) {
+    engine.runFrame(1.0 / 60.0);
+    if (engine.activeSceneName() != "Splash") {
+      state.PauseTiming();
+      engine.setScene(loader.load("Splash"));
+      state.ResumeTiming();
+    }
+  }
+  state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HeadlessFrameSplash);
+
+static void BM_HeadlessFrameThousandObjects(benchmark::State& state) {
+  Engine engine;
+  engine.log().setEcho(false);
+  SceneLoader loader(".");
+  json doc = json::parse(R"({"objects": [ {"name": "Root", "children": [
+      {"repeat": {"var": "i", "from": 1, "to": 1000}, "object": {"name": "O${i}", "components": [{"type": "Spinner"}]}} ]} ]})");
+  engine.setScene(loader.loadJson(doc, "thousand.json", "Thousand"));
+  for (auto _ : state) engine.runFrame(1.0 / 60.0);
+  state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HeadlessFrameThousandObjects);
+
+static void BM_LoadingScreen222Frames(benchmark::State& state) {
+  Engine engine;
+  SceneLoader loader(std::string(PATROL_SOURCE_DIR) + "/tests/content/flow");
+  engine.setSceneFactory([&](const std::string& n) { return loader.load(n); });
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine.loadSceneNow("Workshop");
+    state.ResumeTiming();
+    for (int i = 0; i < 222; ++i) engine.runFrame(1.0 / 60.0);
+  }
+}
+BENCHMARK(BM_LoadingScreen222Frames)->Unit(benchmark::kMillisecond);
+
+// Process start to the end of the first frame, headless, and the peak resident set.
+static void BM_ProcessStartHeadless(benchmark::State& state) {
+  const std::string data = benchDir("start");
+  long maxRssKb = 0;
+  for (auto _ : state) {
+    int in[2];
+    if (pipe(in) != 0) break;
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(in[0], 0);
+      close(in[1]);
+      std::freopen("/dev/null", "w", stdout);
+      std::freopen("/dev/null", "w", stderr);
+      execl(PATROL_EXE, PATROL_EXE, "--headless", "--data-dir", data.c_str(), "--content-dir", PATROL_CONTENT_DIR, "--script", "-",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    (void)!write(in[1], "frames 1\nquit\n", 14);
+    close(in[1]);
+    int status;
+    rusage ru{};
+    wait4(pid, &status, 0, &ru);
+    maxRssKb = std::max(maxRssKb, ru.ru_maxrss);
+  }
+  state.counters["peak_rss_MB"] = static_cast<double>(maxRssKb) / 1024.0;
+}
+BENCHMARK(BM_ProcessStartHeadless)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Sets up, builds with warnings as errors and runs the whole test suite.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$root/scripts/setup.sh"
+export PATROL_BUILD_DIR="${PATROL_BUILD_DIR:-$root/build}"
+bash "$root/scripts/build.sh" -DPATROL_WERROR=ON -DPATROL_TESTS=ON -DPATROL_BENCH=ON
+export SDL_AUDIODRIVER=dummy
+ctest --test-dir "$PATROL_BUILD_DIR" -j"$(nproc)" --output-on-failure --timeout 900
