@@ -75,12 +75,16 @@ class TypeBuilder {
  public:
   explicit TypeBuilder(TypeInfo& t) : t_(t) {}
 
-  template <class F>
-  TypeBuilder& field(const char* name, F C::*member) {
+  // B is C or one of its bases (fields declared on a base class register on the derived type).
+  template <class F, class B>
+    requires std::is_base_of_v<B, C>
+  TypeBuilder& field(const char* name, F B::*member) {
     t_.fields.push_back(FieldInfo{
         name,
-        [member](Component& c, const json& j, LoadContext& ctx) { FieldTraits<F>::load(j, ctx, static_cast<C&>(c).*member); },
-        [member](const Component& c) { return FieldTraits<F>::dump(static_cast<const C&>(c).*member); }});
+        [member](Component& c, const json& j, LoadContext& ctx) {
+          FieldTraits<F>::load(j, ctx, static_cast<B&>(static_cast<C&>(c)).*member);
+        },
+        [member](const Component& c) { return FieldTraits<F>::dump(static_cast<const B&>(static_cast<const C&>(c)).*member); }});
     return *this;
   }
   TypeBuilder& op(const char* name, void (C::*fn)()) {

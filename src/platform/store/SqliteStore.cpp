@@ -96,6 +96,14 @@ bool SqliteStore::validate(std::string& why) {
     if (!result.empty()) why = "damaged pages: " + result;
     return false;
   }
+  // A database with no tables yet is a file whose creation was cut short: ours, and empty.
+  sqlite3_stmt* master = nullptr;
+  int tables = -1;
+  if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_master", -1, &master, nullptr) == SQLITE_OK &&
+      sqlite3_step(master) == SQLITE_ROW)
+    tables = sqlite3_column_int(master, 0);
+  sqlite3_finalize(master);
+  if (tables == 0) return true;
   // Ours has exactly one table, settings(key, value).
   if (sqlite3_prepare_v2(db_, "SELECT key, value FROM settings LIMIT 0", -1, &st, nullptr) != SQLITE_OK) {
     why = std::string("not a settings database: ") + sqlite3_errmsg(db_);
