@@ -30,6 +30,9 @@ class Rigidbody : public Component, public RenderPose {
 
   // Owned by the physics world.
   void* body = nullptr;
+
+ private:
+  Vec3 velocity_{0.f}, angularVelocity_{0.f};
 };
 
 class BoxCollider : public Collider {
