@@ -219,3 +219,13 @@ TEST(SceneFiles, SyntaxErrorsGiveLineAndColumn) {
   EXPECT_THROW(loader.load("../etc"), ContentError);
   EXPECT_THROW(loader.readJson("../outside.json"), ContentError);
 }
+
+TEST_F(EngineFixture, DestroyQueuedBeforeASceneIsReplacedIsHarmless) {
+  // Found by fuzzing: a destroy asked for, then the scene replaced before the frame's end.
+  Probe* p = probe("doomed");
+  engine.destroy(p->gameObject());
+  engine.destroy(p);
+  engine.setScene(std::make_unique<Scene>("Other"));
+  frames(2);
+  EXPECT_EQ(engine.activeSceneName(), "Other");
+}

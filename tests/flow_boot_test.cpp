@@ -1,6 +1,10 @@
 // The first scene hands over to the main menu; the driver's basic contract.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "support/GameRun.h"
 
 using namespace patrol::test;
@@ -33,4 +37,23 @@ TEST(Boot, ScriptErrorsNameTheLineAndExitOne) {
     EXPECT_EQ(run.exitCode, 1) << c.script;
     EXPECT_NE(run.err.find(c.reason), std::string::npos) << c.script << "\nstderr: " << run.err;
   }
+}
+
+TEST(Boot, InputsFoundByFuzzingRunWithoutCrashing) {
+  // Each file under fuzz/regressions once crashed the game; each must now run or fail cleanly.
+  for (auto& e : std::filesystem::directory_iterator(std::string(PATROL_SOURCE_DIR) + "/fuzz/regressions")) {
+    if (e.path().filename().string().rfind("script-", 0) != 0) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    GameRun run = runGame(ss.str() + "\ndump\n");
+    EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << e.path() << " exit " << run.exitCode << "\n" << run.err;
+  }
+}
+
+TEST(Boot, StoreKeysThatAreNotUtf8StillDump) {
+  GameRun run = runGame("set Bad\xff\xfeKey 3\ndump\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(run.dumps.size(), 1u);
+  EXPECT_FALSE(run.dumps[0].is_discarded());
 }

@@ -208,7 +208,8 @@ std::string Driver::execute(const std::string& line) {
   }
   if (cmd == "dump") {
     if (!need(0, 0)) return "dump takes no argument";
-    std::cout << dump().dump() << "\n" << std::flush;
+    // Keys and texts may come from outside the game (the store file, a script): never fail on bad UTF-8.
+    std::cout << dump().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n" << std::flush;
     return {};
   }
   if (cmd == "screenshot") {

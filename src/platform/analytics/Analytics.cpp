@@ -43,7 +43,7 @@ void logEvent(const std::string& name) {
   const double t = Engine::current() ? Engine::current()->time().realtimeSinceStartup : 0.0;
   const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   nlohmann::json line = {{"event", name}, {"time", t}, {"wallMs", wall}, {"session", g_session}};
-  const std::string text = line.dump() + "\n";
+  const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   std::fwrite(text.data(), 1, text.size(), g_file);
   std::fflush(g_file);
 }

@@ -64,7 +64,7 @@ json substitute(const json& j, const Vars& vars, BuildState& st) {
       if (b == std::string::npos) st.ctx.fail("unclosed '${' in '" + s + "'");
       out += s.substr(pos, a - pos);
       json v = evalExpr(s.substr(a + 2, b - a - 2), vars, st);
-      out += v.is_string() ? v.get<std::string>() : v.dump();
+      out += v.is_string() ? v.get<std::string>() : v.dump(-1, ' ', false, json::error_handler_t::replace);
       pos = b + 1;
     }
     return out;

@@ -189,10 +189,10 @@ GameObject* Engine::createObject(const std::string& name, GameObject* parent) {
 }
 
 void Engine::destroy(GameObject* obj) {
-  if (obj && obj->isAlive()) pendingDestroy_.push_back(obj);
+  if (obj && obj->isAlive()) pendingDestroy_.emplace_back(obj);
 }
 void Engine::destroy(Component* c) {
-  if (c && c->isAlive()) pendingDestroyComponents_.push_back(c);
+  if (c && c->isAlive()) pendingDestroyComponents_.emplace_back(c);
 }
 
 // ---------------------------------------------------------------- frame
@@ -288,8 +288,10 @@ void Engine::endOfFrame() {
     auto comps = std::move(pendingDestroyComponents_);
     pendingDestroy_.clear();
     pendingDestroyComponents_.clear();
-    for (Component* c : comps) c->destroyNow();
-    for (GameObject* o : objs) o->destroyNow();
+    for (auto& c : comps)
+      if (Component* p = c.get()) p->destroyNow();
+    for (auto& o : objs)
+      if (GameObject* p = o.get()) p->destroyNow();
     // Free what died: dead roots, dead children, dead components.
     auto sweep = [](auto& self, std::vector<std::unique_ptr<GameObject>>& v) -> void {
       std::erase_if(v, [](const std::unique_ptr<GameObject>& o) { return !o->isAlive(); });

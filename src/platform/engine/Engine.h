@@ -142,8 +142,9 @@ class Engine {
   std::unique_ptr<SettingsStore> store_;
   std::unique_ptr<Scene> scene_;
   std::vector<std::unique_ptr<GameObject>> survivors_;
-  std::vector<GameObject*> pendingDestroy_;
-  std::vector<Component*> pendingDestroyComponents_;
+  // Handles, not pointers: a scene replaced in between frees what was queued.
+  std::vector<Ref<GameObject>> pendingDestroy_;
+  std::vector<Ref<Component>> pendingDestroyComponents_;
   std::string pendingScene_;
   SceneFactory sceneFactory_;
   std::vector<EngineSystem*> systems_;
