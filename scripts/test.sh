@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds with warnings as errors and runs the whole test suite.
+# Sets up, builds with warnings as errors and runs the whole test suite: the unit and
+# behaviour tests, then short fuzzing runs. PATROL_QUICK=1 skips the fuzzing.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/setup.sh"
@@ -7,3 +8,6 @@ export PATROL_BUILD_DIR="${PATROL_BUILD_DIR:-$root/build}"
 bash "$root/scripts/build.sh" -DPATROL_WERROR=ON -DPATROL_TESTS=ON -DPATROL_BENCH=ON
 export SDL_AUDIODRIVER=dummy
 ctest --test-dir "$PATROL_BUILD_DIR" -j"$(nproc)" --output-on-failure --timeout 900
+if [ "${PATROL_QUICK:-0}" != "1" ]; then
+  bash "$root/scripts/fuzz.sh" "${PATROL_FUZZ_SECONDS:-15}"
+fi

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (ASan + UBSan) and runs each for a while on a copy of
+# its corpus. Usage: scripts/fuzz.sh [seconds per target, default 20]. A crash fails the run and
+# leaves its input in build-fuzz/findings/.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+secs="${1:-20}"
+dir="${PATROL_FUZZ_DIR:-$root/build-fuzz}"
+CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPATROL_FUZZ=ON -DPATROL_TESTS=OFF -DPATROL_BENCH=OFF >/dev/null
+cmake --build "$dir" -j"$(nproc)" --target fuzz_scene fuzz_store fuzz_script
+mkdir -p "$dir/findings"
+status=0
+for target in scene store script; do
+  work="$(mktemp -d)"
+  cp -r "$root/fuzz/corpus/$target/." "$work/"
+  echo "fuzz_$target: ${secs}s"
+  if ! (cd "$dir/findings" && "$dir/fuzz/fuzz_$target" "$work" -max_total_time="$secs" -rss_limit_mb=4096 -timeout=20 \
+        -print_final_stats=1 >"$dir/findings/fuzz_$target.log" 2>&1); then
+    echo "fuzz_$target found a failure:"; grep -aE "ERROR|SUMMARY|Test unit written" "$dir/findings/fuzz_$target.log" | head -5
+    status=1
+  else
+    grep -aE "^stat::number_of_executed_units|^Done" "$dir/findings/fuzz_$target.log" | head -2
+  fi
+  rm -rf "$work"
+done
+exit $status
