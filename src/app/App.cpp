@@ -12,6 +12,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/Driver.h"
+#include "app/Monkey.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/content/FieldTraits.h"
 #include "platform/content/SceneLoader.h"
@@ -74,6 +75,8 @@ int runApp(int argc, char** argv) {
   cli.add_option("--scene", opt.scene, "Start in this scene instead of Splash");
   cli.add_option("--script", opt.script, "Automation script file, or - for standard input");
   cli.add_flag("--verbose", opt.verbose, "Print diagnostic log lines too");
+  MonkeyOptions monkey;
+  cli.add_option("--monkey", monkey.events, "Play N random events (taps, driving, ad outcomes), checking invariants");
   cli.add_option("--width", opt.width, "Window width in pixels")->check(CLI::Range(160, 8192));
   cli.add_option("--height", opt.height, "Window height in pixels")->check(CLI::Range(160, 8192));
   for (auto& p : Host::get().plugins())
@@ -145,7 +148,10 @@ int runApp(int argc, char** argv) {
       last = now;
       engine.runFrame(dt);
     };
-    if (!opt.script.empty()) {
+    if (monkey.events > 0) {
+      monkey.seed = opt.seed;
+      code = runMonkey(engine, monkey, frame);
+    } else if (!opt.script.empty()) {
       Driver driver(engine, frame);
       if (opt.script == "-") {
         code = driver.run(std::cin);

@@ -121,6 +121,7 @@ class Engine {
   std::string dataDir;
   void setFocus(bool focused);
   void requestQuit() { quit_ = true; }
+  void clearQuit() { quit_ = false; }
   bool quitRequested() const { return quit_; }
 
   // Engine internals: the cached update list is rebuilt after structural changes.

@@ -1,0 +1,130 @@
+#include "app/Monkey.h"
+
+#include <iostream>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "platform/engine/Engine.h"
+#include "platform/host/Host.h"
+#include "platform/store/SettingsStore.h"
+#include "platform/ui/Ui.h"
+#include "state/Keys.h"
+#include "state/Scenes.h"
+
+namespace patrol {
+
+namespace {
+
+struct Invariants {
+  std::map<std::string, int> highest;  // progress keys seen so far
+
+  // Returns "" when all hold, else what broke.
+  std::string check(Engine& e) {
+    SettingsStore& s = e.store();
+    if (!scenes::isGameScene(e.activeSceneName()) && !e.activeSceneName().empty())
+      return "scene '" + e.activeSceneName() + "' is not one of the five";
+    if (s.getInt(keys::TotalEarning) < 0) return "cash is negative: " + std::to_string(s.getInt(keys::TotalEarning));
+    auto grows = [&](const std::string& key) -> std::string {
+      const int v = s.getInt(key);
+      int& h = highest[key];
+      if (v < h) return "progress key " + key + " lowered from " + std::to_string(h) + " to " + std::to_string(v);
+      h = v;
+      return {};
+    };
+    for (int m = 1; m <= 5; ++m) {
+      for (const std::string& k : {keys::LevelsCompletedMode(m), keys::CashRewarded(m)})
+        if (auto r = grows(k); !r.empty()) return r;
+      if (m >= 2)
+        if (auto r = grows(keys::Unlockmode(m)); !r.empty()) return r;
+    }
+    for (int i = 0; i < 15; ++i)
+      if (auto r = grows(keys::VehicleOwned(i)); !r.empty()) return r;
+    // At most one banner and one rectangle visible, when the ad service reports its units.
+    for (auto& [name, fn] : Host::get().dumpMembers()) {
+      if (name != "ads") continue;
+      nlohmann::json ads = fn();
+      if (!ads.is_object() || !ads.contains("units")) continue;
+      int banners = 0, rects = 0;
+      for (auto& [field, u] : ads["units"].items()) {
+        if (!u.value("visible", false)) continue;
+        const bool banner = field.rfind("bannerView", 0) == 0 && field.find("Rectangle") == std::string::npos;
+        const bool rect = field.rfind("bannerViewRectangle", 0) == 0 && field.size() <= std::string("bannerViewRectangle4").size();
+        banners += banner ? 1 : 0;
+        rects += rect ? 1 : 0;
+      }
+      if (banners > 1) return std::to_string(banners) + " banners visible";
+      if (rects > 1) return std::to_string(rects) + " rectangles visible";
+    }
+    return {};
+  }
+};
+
+std::vector<Button*> liveButtons(Engine& e) {
+  std::vector<Button*> out;
+  e.forEachObject([&](GameObject* o) {
+    if (!o->activeInHierarchy()) return;
+    if (auto* b = o->getComponent<Button>(); b && b->interactable && b->enabled()) out.push_back(b);
+  });
+  return out;
+}
+
+}  // namespace
+
+int runMonkey(Engine& engine, const MonkeyOptions& opts, const std::function<void()>& frame) {
+  std::mt19937_64 rng(opts.seed * 7919 + 17);
+  Invariants inv;
+  auto pick = [&](int n) { return static_cast<int>(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+  const char* axes[] = {"Horizontal", "Vertical"};
+  const char* adEvents[][4] = {
+      {"second", "finish", "rewardedVideo", "finished"}, {"second", "finish", "rewardedVideo", "skipped"},
+      {"second", "finish", "rewardedVideo", "failed"},   {"second", "ready", "rewardedVideo", "on"},
+      {"second", "ready", "default", "on"},              {"second", "ready", "rewardedVideo", "off"},
+      {"primary", "reward", "", ""},                     {"primary", "close", "interstitial", ""},
+      {"primary", "loaded", "interstitial", ""},         {"primary", "close", "rewardBasedVideo", ""},
+  };
+  for (long long ev = 1; ev <= opts.events; ++ev) {
+    std::string what;
+    const int roll = pick(100);
+    if (roll < 65) {
+      auto buttons = liveButtons(engine);
+      if (!buttons.empty()) {
+        Button* b = buttons[static_cast<size_t>(pick(static_cast<int>(buttons.size())))];
+        what = "tap " + b->gameObject()->path();
+        b->click();
+      } else {
+        what = "no button to tap";
+      }
+    } else if (roll < 90) {
+      const char* axis = axes[pick(2)];
+      const float v = std::uniform_real_distribution<float>(-1.f, 1.f)(rng);
+      engine.input().setHeldAxis(axis, v);
+      what = std::string("input ") + axis + " " + std::to_string(v);
+    } else {
+      const auto& a = adEvents[pick(10)];
+      std::vector<std::string> args;
+      for (int i = 0; i < 4; ++i)
+        if (*a[i]) args.push_back(a[i]);
+      what = "ad";
+      for (auto& s : args) what += " " + s;
+      if (const DriverCommand* cmd = Host::get().command("ad")) (void)(*cmd)(args);
+    }
+    const int n = 1 + pick(20);
+    for (int f = 0; f < n; ++f) {
+      if (engine.quitRequested()) {
+        // The exit dialog's Yes: start the game again from its first scene.
+        engine.clearQuit();
+        engine.loadSceneNow(scenes::Splash);
+      }
+      frame();
+      if (std::string broke = inv.check(engine); !broke.empty()) {
+        std::cerr << "monkey: invariant broken: " << broke << " (seed " << opts.seed << ", event " << ev << ": " << what << ")\n";
+        return 3;
+      }
+    }
+  }
+  std::cout << "monkey: " << opts.events << " events, every invariant held (seed " << opts.seed << ")\n";
+  return 0;
+}
+
+}  // namespace patrol
