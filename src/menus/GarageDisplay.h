@@ -1,0 +1,33 @@
+#pragma once
+// Presentation helpers of the garage showroom; they read the garage's state and never write it.
+#include <string>
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "platform/ui/Ui.h"
+
+namespace patrol {
+
+// A stat bar's visible fill: follows the fill amount of its source image (the bar the garage
+// sets) at a steady rate, so the bars sweep when the vehicle changes. Real time, after update.
+class StatBar : public Component {
+ public:
+  Ref<Image> source;
+  float rate = 2.5f;  // fill fraction per real second
+
+  void start() override;
+  void lateUpdate() override;
+};
+
+// Shows the current garage vehicle's name (from the vehicle table) in a label, after update.
+class GarageVehicleName : public Component {
+ public:
+  std::vector<std::string> names;
+  Ref<Text> label;
+  Ref<Text> counter;  // "3 / 15"
+  bool upperCase = true;
+
+  void lateUpdate() override;
+};
+
+}  // namespace patrol
