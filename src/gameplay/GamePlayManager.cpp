@@ -1,8 +1,463 @@
 #include "gameplay/GamePlayManager.h"
 
+#include <string>
+
+#include "ads/AllAdsFunctions.h"
+#include "gameplay/CompleteFail.h"
+#include "menus/Promotions.h"
+#include "platform/analytics/Analytics.h"
 #include "platform/content/Registry.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/Physics.h"
+#include "platform/store/SettingsStore.h"
+#include "platform/vehicle/Vehicle.h"
+#include "state/Keys.h"
 
 namespace patrol {
+
+namespace {
+
+Engine& engine() { return Engine::get(); }
+std::int32_t readKey(const std::string& key) { return engine().store().getInt(key); }
+void writeKey(const std::string& key, std::int32_t v) { engine().store().setInt(key, v); }
+void setTimeScale(float s) { engine().time().timeScale = s; }
+
+template <class R>
+void setActive(const R& r, bool on) {
+  if (auto* p = r.get()) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(*p)>, GameObject>)
+      p->setActive(on);
+    else if (p->gameObject())
+      p->gameObject()->setActive(on);
+  }
+}
+
+// Element i of a scene-authored array, or null when the array is short or the entry empty.
+GameObject* at(const std::vector<Ref<GameObject>>& v, int i) {
+  return (i >= 0 && i < static_cast<int>(v.size())) ? v[static_cast<size_t>(i)].get() : nullptr;
+}
+
+// Ad calls: a run started past "Splash" has no ad service, and then nothing is shown.
+AllAdsFunctions* ads() { return AllAdsFunctions::Instance(); }
+void adsDuringPlay() {
+  if (AllAdsFunctions* a = ads()) {
+    a->showOnebannerAtATime(true, false, false, false, false, false, false);
+    a->showOneRectangleAtATime(false, false, false, false, false);
+  }
+}
+void adsOnOutcomePanels() {
+  if (AllAdsFunctions* a = ads()) {
+    a->showOnebannerAtATime(false, false, false, false, false, false, false);
+    a->showOneRectangleAtATime(false, false, false, true, false);
+  }
+}
+
+}  // namespace
+
+GameObject* GamePlayManager::drivenCar() const { return at(_cars, carIndex); }
+
+const std::vector<Ref<GameObject>>* GamePlayManager::levelsOfMode(int m) const {
+  switch (m) {
+    case 1: return &mode1levels;
+    case 2: return &mode2levels;
+    case 3: return &mode3levels;
+    case 4: return &mode4levels;
+    case 5: return &mode5levels;
+    default: return nullptr;
+  }
+}
+const std::vector<Ref<GameObject>>* GamePlayManager::vehicleStartsOfMode(int m) const {
+  switch (m) {
+    case 1: return &_positionInEachLevelMode1;
+    case 2: return &_positionInEachLevelMode2;
+    case 3: return &_positionInEachLevelMode3;
+    case 4: return &_positionInEachLevelMode4;
+    case 5: return &_positionInEachLevelMode5;
+    default: return nullptr;
+  }
+}
+const std::vector<Ref<GameObject>>* GamePlayManager::cameraStartsOfMode(int m) const {
+  switch (m) {
+    case 1: return &_cameraPositionMode1;
+    case 2: return &_cameraPositionMode2;
+    case 3: return &_cameraPositionMode3;
+    case 4: return &_cameraPositionMode4;
+    case 5: return &_cameraPositionMode5;
+    default: return nullptr;
+  }
+}
+
+GameObject* GamePlayManager::playingCourse() const {
+  const auto* levels = levelsOfMode(LevelSelectionStatics::modeValue);
+  return levels ? at(*levels, currentLevel - 1) : nullptr;
+}
+
+bool GamePlayManager::paused() const { return levelPausePanel && levelPausePanel->activeSelf(); }
+
+// ================================================================ level start
+
+void GamePlayManager::start() {
+  car1gpreward = car2gpreward = car3gpreward = car4gpreward = car5gpreward = car6gpreward = false;
+  instance.reset(this);
+  setTimeScale(1.f);
+  // A level entered through Next after a completion (which muted the game) must be heard.
+  engine().listenerVolume = 1.f;
+  homeclickonLoading = false;
+  loadingreplay = false;
+  adsDuringPlay();
+
+  carIndex = readKey(keys::SelectedVehicleIndex);
+  if (!drivenCar()) {
+    // A damaged or hand-edited store: drive the first vehicle rather than none.
+    engine().log().warning("SelectedVehicleIndex " + std::to_string(carIndex) + " is not a vehicle of " +
+                           gameObject()->name() + "; driving vehicle 0");
+    carIndex = 0;
+  }
+  checkpointTransform.reset();
+  isLevelComplete = false;
+  isLevelFailed = false;
+
+  const int m = LevelSelectionStatics::modeValue;
+  if (std::int32_t* lvl = LevelSelectionStatics::levelOfMode(m)) {
+    currentLevel = *lvl;
+    if (currentLevel < 1 || currentLevel > 10) {
+      engine().log().warning("level " + std::to_string(currentLevel) + " of mode " + std::to_string(m) +
+                             " does not exist; playing level 1");
+      currentLevel = 1;
+    }
+  }
+  engine().log().info("CURRENT LEVEL SELECTED--->>> : " + std::to_string(currentLevel));
+  spawnPlayerCar();
+  checkSettings();
+  analytics::logEvent("car_" + std::to_string(readKey(keys::SelectedVehicleIndex)) + "_selected");
+}
+
+void GamePlayManager::spawnPlayerCar() {
+  GameObject* car = drivenCar();
+  if (car) car->setActive(true);
+  if (_camera) _camera->setActive(true);
+
+  const int m = LevelSelectionStatics::modeValue;
+  const auto* levels = levelsOfMode(m);
+  if (!levels) return;  // opened without a mode: vehicle and camera stay where the scene put them
+  const int i = currentLevel - 1;
+  GameObject* course = at(*levels, i);
+  if (course) {
+    course->setActive(true);
+  } else {
+    engine().log().error(gameObject()->name() + ": mode " + std::to_string(m) + " has no course for level " +
+                         std::to_string(currentLevel));
+  }
+  if (GameObject* mark = at(*vehicleStartsOfMode(m), i); mark && car) {
+    car->setPosition(mark->position());
+    car->setRotation(mark->rotation());
+    if (auto* rb = car->getComponent<Rigidbody>()) rb->syncFromObject();
+  }
+  if (GameObject* mark = at(*cameraStartsOfMode(m), i); mark && _camera) {
+    _camera->setPosition(mark->position());
+    _camera->setRotation(mark->rotation());
+  }
+  pointCinematicCamera(course);
+  dressForMode(m, course);
+}
+
+// The slow-motion camera poses differ per course, so every vehicle's CompleteFail is pointed
+// at the playing course's "CameraCine" (cameraPos) and "CameraCineStart" (cameraPosStart).
+// A trial vehicle swapped in later carries the same poses.
+void GamePlayManager::pointCinematicCamera(GameObject* course) {
+  if (!course) return;
+  GameObject* cine = course->findChild("CameraCine");
+  GameObject* back = course->findChild("CameraCineStart");
+  for (auto& r : _cars) {
+    GameObject* car = r.get();
+    if (!car) continue;
+    if (auto* cf = car->getComponent<CompleteFail>()) {
+      if (cine) cf->cameraPos.reset(cine);
+      if (back) cf->cameraPosStart.reset(back);
+    }
+  }
+}
+
+void GamePlayManager::dressForMode(int m, GameObject* course) {
+  // Per mode: the course's environment object, replacement textures, skybox, weather, light.
+  struct Dressing {
+    bool environment;
+    int texture;  // index into mountainsMatChange, -1 unchanged
+    int sky;      // index into skyBoxs
+    int weather;  // index into rainsnownothing, -1 none
+    float light;
+    const char* line;
+  };
+  static const Dressing table[5] = {
+      {false, -1, 4, -1, 1.0f, "when random index is 0 ...show meshrender length...."},
+      {false, -1, 3, -1, 1.0f, "when random index is 1 ...show meshrender length...."},
+      {true, 1, 2, 0, 0.6f, "when random index is 2 ...show meshrender length...."},
+      {true, 2, 1, 1, 0.6f, "when random index is 2 ...show meshrender length...."},
+      {false, -1, 0, -1, 1.0f, "when random index is 2 ...show meshrender length...."},
+  };
+  if (m < 1 || m > 5) return;
+  const Dressing& d = table[m - 1];
+  if (course) {
+    if (GameObject* env = course->child(0)) env->setActive(d.environment);
+  }
+  if (d.texture >= 0) {
+    // The search finds active objects only: the environment object is switched on first.
+    mountainsMat.clear();
+    for (GameObject* o : engine().findGameObjectsWithTag("mTexturesChange")) mountainsMat.emplace_back(o);
+    if (d.texture < static_cast<int>(mountainsMatChange.size())) {
+      for (auto& r : mountainsMat)
+        if (GameObject* o = r.get())
+          if (auto* mr = o->getComponent<MeshRenderer>()) mr->mainTexture = mountainsMatChange[static_cast<size_t>(d.texture)];
+    }
+  }
+  if (d.sky < static_cast<int>(skyBoxs.size())) RenderSettings::skybox = skyBoxs[static_cast<size_t>(d.sky)];
+  if (d.weather >= 0) setActive(d.weather < static_cast<int>(rainsnownothing.size()) ? rainsnownothing[static_cast<size_t>(d.weather)] : Ref<GameObject>(), true);
+  if (Light* l = directionalLightSettings.get()) l->intensity = d.light;
+  engine().log().info(std::string(d.line) + std::to_string(mountainsMat.size()));
+}
+
+void GamePlayManager::applySound(bool on) {
+  VehicleController::recreateCurrentSounds();
+  if (GameObject* car = drivenCar())
+    if (auto* vc = car->getComponent<VehicleController>()) {
+      if (on)
+        vc->setEngineSoundBounds(0.75f, 1.75f, 0.05f, 0.85f);
+      else
+        vc->setEngineSoundBounds(0.f, 1.f, 0.f, 0.f);
+    }
+}
+
+void GamePlayManager::checkSettings() {
+  const std::int32_t sound = readKey(keys::Sound);
+  if (sound == 0 || sound == 1) {
+    setActive(soundAudioSource, sound == 0);
+    setActive(soundtick, sound == 0);
+    applySound(sound == 0);
+  }
+  const std::int32_t music = readKey(keys::Music);
+  if (music == 0 || music == 1) {
+    setActive(musicAudioSource, music == 0);
+    setActive(musictick, music == 0);
+  }
+}
+
+// ================================================================ per frame
+
+void GamePlayManager::update() {
+  if (Text* t = currentLevelNumber.get()) t->text = "Level : " + std::to_string(currentLevel);
+  if (Text* t = totalcoinsonlevelwin.get()) t->text = std::to_string(readKey(keys::TotalEarning));
+
+  // Keyboard: Escape or P pauses and resumes, R respawns (as the on-screen buttons do).
+  Input& in = engine().input();
+  if (in.getKeyDown("escape") || in.getKeyDown("p")) {
+    if (paused())
+      Resume();
+    else if (!isLevelComplete && !isLevelFailed && !(loadingPanel && loadingPanel->activeSelf()))
+      Pause();
+  }
+  if (in.getKeyDown("r") && !paused())
+    if (GameObject* b = respawnButton.get(); b && b->activeInHierarchy())
+      if (auto* btn = b->getComponent<Button>(); btn && btn->interactable) btn->click();
+}
+
+void GamePlayManager::onApplicationFocus(bool focused) {
+  if (focused || paused() || isLevelComplete || isLevelFailed) return;
+  // Leaving the level or choosing a trial vehicle is not play: nothing to pause.
+  if ((loadingPanel && loadingPanel->activeSelf()) || (gameplayCarsPanel && gameplayCarsPanel->activeSelf())) return;
+  Pause();
+}
+
+// ================================================================ camera flash
+
+void GamePlayManager::ShowCameraFlash() {
+  if (GameObject* f = cameraFlash.get()) {
+    f->setActive(true);
+    if (auto* a = f->getComponent<Animator>()) a->Play("Flash");
+  }
+  invoke("hideCameraFlash", 0.2f);
+}
+
+void GamePlayManager::hideCameraFlash() { setActive(cameraFlash, false); }
+
+// ================================================================ outcome
+
+void GamePlayManager::LevelComplete() {
+  if (isLevelComplete) return;
+  isLevelComplete = true;
+  setActive(LevelCompletePanel, true);
+  engine().listenerVolume = 0.f;
+  setTimeScale(0.1f);
+
+  const int m = LevelSelectionStatics::modeValue;
+  if (m >= 1 && m <= 5) {
+    const int n = *LevelSelectionStatics::levelOfMode(m);
+    const std::string km = keys::LevelsCompletedMode(m);
+    auto payBonus = [&](int mode) {
+      if (readKey(keys::CashRewarded(mode)) == 0) {
+        writeKey(keys::CashRewarded(mode), 1);
+        writeKey(keys::TotalEarning, readKey(keys::TotalEarning) + 3000);
+      }
+    };
+    if (m <= 4) {
+      if (readKey(km) < n) writeKey(km, n);
+      bool finished = true;
+      for (int k = m; k >= 1 && finished; --k) finished = readKey(keys::LevelsCompletedMode(k)) == 10;
+      if (finished) {
+        writeKey(keys::Unlockmode(m + 1), 1);
+        payBonus(m);
+      }
+    } else if (readKey(km) < n) {
+      writeKey(km, n);
+      if (readKey(km) == 10) payBonus(5);
+    }
+    analytics::logEvent("lvl_mode" + std::to_string(m) + std::to_string(readKey(km)) + "_win");
+  }
+  for (int k : {3, 2, 1})
+    engine().log().info("show level number after 3rd mode 10th level : " +
+                        std::to_string(readKey(keys::LevelsCompletedMode(k))));
+  writeKey(keys::TotalEarning, readKey(keys::TotalEarning) + engine().random().range(400, 500));
+  adsOnOutcomePanels();
+  if (AllAdsFunctions* a = ads()) a->showReelAdMobInterstital();
+}
+
+void GamePlayManager::levelFailed() {
+  if (isLevelFailed) return;
+  isLevelFailed = true;
+  setActive(levelFailPanel, true);
+  adsOnOutcomePanels();
+  if (AllAdsFunctions* a = ads()) a->showAdMobInterstitalReel();
+  const int m = LevelSelectionStatics::modeValue;
+  if (m >= 1 && m <= 5)
+    analytics::logEvent("lvl_mode" + std::to_string(m) + std::to_string(readKey(keys::LevelsCompletedMode(m))) + "_lose");
+}
+
+void GamePlayManager::unlockCarGamePlay(int IndexC) {
+  bool* flags[6] = {&car1gpreward, &car2gpreward, &car3gpreward, &car4gpreward, &car5gpreward, &car6gpreward};
+  static const int trial[6] = {3, 4, 6, 7, 11, 14};
+  if (IndexC == 20) {
+    setTimeScale(0.0001f);
+    BtnClickSound();
+    setActive(gameplayCarsPanel, true);
+    return;
+  }
+  if (IndexC == 21) {
+    setTimeScale(1.f);
+    BtnClickSound();
+    setActive(gameplayCarsPanel, false);
+    return;
+  }
+  for (int k = 0; k < 6; ++k) {
+    if (trial[k] != IndexC) continue;
+    BtnClickSound();
+    for (int j = 0; j < 6; ++j) *flags[j] = j == k;
+    if (AllAdsFunctions* a = ads()) a->ShowRewardedReelADS();
+    return;
+  }
+}
+
+// ================================================================ in-level buttons
+
+void GamePlayManager::BtnClickSound() {
+  if (AudioSource* s = btnClick.get()) s->play();
+}
+
+void GamePlayManager::Pause() {
+  BtnClickSound();
+  if (AllAdsFunctions* a = ads()) {
+    a->showOnebannerAtATime(false, false, false, false, false, false, false);
+    a->showOneRectangleAtATime(false, false, false, false, true);
+    a->showReelAdMobInterstital();
+  }
+  setActive(levelPausePanel, true);
+  setTimeScale(0.1f);
+  engine().listenerVolume = 0.f;
+}
+
+void GamePlayManager::Resume() {
+  BtnClickSound();
+  adsDuringPlay();
+  setActive(levelPausePanel, false);
+  setTimeScale(1.f);
+  engine().listenerVolume = 1.f;
+}
+
+void GamePlayManager::Restart() {
+  BtnClickSound();
+  loadingreplay = true;
+  writeKey(keys::Loadingw, 1);
+  engine().listenerVolume = 1.f;
+  setTimeScale(1.f);
+  setActive(loadingPanel, true);
+}
+
+void GamePlayManager::mainMenu() {
+  BtnClickSound();
+  homeclickonLoading = true;
+  setTimeScale(1.f);
+  setActive(loadingPanel, true);
+}
+
+void GamePlayManager::Next() {
+  BtnClickSound();
+  setTimeScale(1.f);
+  // Every mode, mode 5 included, goes on to the level after the one just played.
+  std::int32_t* lvl = LevelSelectionStatics::levelOfMode(LevelSelectionStatics::modeValue);
+  if (!lvl) return;
+  *lvl += 1;
+  setActive(loadingPanel, true);
+}
+
+void GamePlayManager::respawnCar(GameObject* button) {
+  GameObject* mark = checkpointTransform.get();
+  if (!mark) return;
+  BtnClickSound();
+  if (button)
+    if (auto* b = button->getComponent<Button>()) b->interactable = false;
+  if (GameObject* car = drivenCar()) {
+    car->setPosition(mark->position());
+    car->setRotation(mark->rotation());
+    if (auto* rb = car->getComponent<Rigidbody>()) rb->setKinematic(true);
+  }
+  if (GameObject* cam = _camera.get()) cam->setPosition(mark->position() - Vec3(0.f, 0.f, 0.5f));
+  startRoutine(makeInteractable(Ref<GameObject>(button)));
+}
+
+Routine GamePlayManager::makeInteractable(Ref<GameObject> btn) {
+  co_await WaitForSeconds{0.5f};
+  // The vehicle driven now: a trial vehicle swapped in meanwhile is the one released.
+  if (GameObject* car = drivenCar())
+    if (auto* rb = car->getComponent<Rigidbody>()) rb->setKinematic(false);
+  co_await WaitForSeconds{1.5f};
+  if (GameObject* b = btn.get())
+    if (auto* button = b->getComponent<Button>()) button->interactable = true;
+}
+
+void GamePlayManager::Soundbtnclick() {
+  const bool wasOn = soundtick && soundtick->activeSelf();
+  if (!wasOn) BtnClickSound();
+  setActive(soundtick, !wasOn);
+  setActive(soundAudioSource, !wasOn);
+  writeKey(keys::Sound, wasOn ? 1 : 0);
+  applySound(!wasOn);
+}
+
+void GamePlayManager::Musicbtnclick() {
+  const bool wasOn = musictick && musictick->activeSelf();
+  if (!wasOn) BtnClickSound();
+  setActive(musictick, !wasOn);
+  setActive(musicAudioSource, !wasOn);
+  writeKey(keys::Music, wasOn ? 1 : 0);
+}
+
+void GamePlayManager::hidegameplaytextbutton() {}
+
+// ================================================================ promotion links
+
+void GamePlayManager::adsbtnClicked(std::string abc) { promotions::openKey(promotions::Table::Shared, abc); }
+void GamePlayManager::openPromoLinkA() { promotions::openPromoA(); }
+void GamePlayManager::openPromoLinkB() { promotions::openPromoB(); }
+
+// ================================================================ registration
 
 PATROL_COMPONENT(GamePlayManager) {
   t.field("btnClick", &GamePlayManager::btnClick);
@@ -45,6 +500,27 @@ PATROL_COMPONENT(GamePlayManager) {
   t.field("gamePlayButton", &GamePlayManager::gamePlayButton);
   t.field("currentLevelNumber", &GamePlayManager::currentLevelNumber);
   t.field("totalcoinsonlevelwin", &GamePlayManager::totalcoinsonlevelwin);
+
+  t.op("spawnPlayerCar", &GamePlayManager::spawnPlayerCar);
+  t.op("checkSettings", &GamePlayManager::checkSettings);
+  t.op("ShowCameraFlash", &GamePlayManager::ShowCameraFlash);
+  t.op("hideCameraFlash", &GamePlayManager::hideCameraFlash);
+  t.op("LevelComplete", &GamePlayManager::LevelComplete);
+  t.op("levelFailed", &GamePlayManager::levelFailed);
+  t.op("unlockCarGamePlay", &GamePlayManager::unlockCarGamePlay);
+  t.op("Pause", &GamePlayManager::Pause);
+  t.op("Resume", &GamePlayManager::Resume);
+  t.op("Restart", &GamePlayManager::Restart);
+  t.op("Next", &GamePlayManager::Next);
+  t.op("mainMenu", &GamePlayManager::mainMenu);
+  t.op("respawnCar", &GamePlayManager::respawnCar);
+  t.op("Soundbtnclick", &GamePlayManager::Soundbtnclick);
+  t.op("Musicbtnclick", &GamePlayManager::Musicbtnclick);
+  t.op("BtnClickSound", &GamePlayManager::BtnClickSound);
+  t.op("hidegameplaytextbutton", &GamePlayManager::hidegameplaytextbutton);
+  t.op("adsbtnClicked", &GamePlayManager::adsbtnClicked);
+  t.op("openPromoLinkA", &GamePlayManager::openPromoLinkA);
+  t.op("openPromoLinkB", &GamePlayManager::openPromoLinkB);
 }
 
 }  // namespace patrol

@@ -1,6 +1,11 @@
 #pragma once
 // The gameplay scene's controller ("FinalScene"): level start and vehicle spawn, the outcome,
 // the in-level buttons. Every level of every mode lives in the one scene.
+//
+// Contents of GamePlayManager.cpp, in order: level start (start, spawnPlayerCar, the mode
+// dressing, checkSettings), per frame (labels, keyboard shortcuts, focus), the camera flash,
+// the outcome (LevelComplete, levelFailed, unlockCarGamePlay), the in-level buttons (pause,
+// resume, restart, next, home, respawn, the sound and music toggles), promotion links.
 #include <string>
 #include <vector>
 
@@ -42,6 +47,58 @@ class GamePlayManager : public Component, public GamePlayManagerStatics {
   Ref<Button> gamePlayButton;
   Ref<Text> currentLevelNumber;
   Ref<Text> totalcoinsonlevelwin;
+
+  // --- level start (Engine: before the scene's first frame)
+  void start() override;
+  void spawnPlayerCar();
+  void checkSettings();
+
+  // --- per frame: the level and cash labels; Escape/P pause and resume, R respawns
+  void update() override;
+  // Losing the window's focus during play pauses the game.
+  void onApplicationFocus(bool focused) override;
+
+  // --- camera flash (checkpoints): shown 0.2 s of game time
+  void ShowCameraFlash();
+  void hideCameraFlash();
+
+  // --- outcome
+  void LevelComplete();
+  void levelFailed();
+  void unlockCarGamePlay(int IndexC);
+
+  // --- in-level buttons
+  void Pause();
+  void Resume();
+  void Restart();
+  void Next();
+  void mainMenu();
+  void respawnCar(GameObject* respawnButton);
+  Routine makeInteractable(Ref<GameObject> btn);
+  void Soundbtnclick();
+  void Musicbtnclick();
+  void BtnClickSound();
+  void hidegameplaytextbutton();
+
+  // --- promotion links (the main menu's seven keys and two fixed targets)
+  void adsbtnClicked(std::string abc);
+  void openPromoLinkA();
+  void openPromoLinkB();
+
+  // The vehicle being driven (_cars[carIndex]), or null.
+  GameObject* drivenCar() const;
+  // The course root of the level being played, or null (no mode chosen, a short array).
+  GameObject* playingCourse() const;
+  // Course roots, vehicle start markers and camera start markers of a mode (1..5); null otherwise.
+  const std::vector<Ref<GameObject>>* levelsOfMode(int mode) const;
+  const std::vector<Ref<GameObject>>* vehicleStartsOfMode(int mode) const;
+  const std::vector<Ref<GameObject>>* cameraStartsOfMode(int mode) const;
+
+ private:
+  void dressForMode(int mode, GameObject* course);
+  void pointCinematicCamera(GameObject* course);
+  void applySound(bool on);
+  bool paused() const;
 };
 
 }  // namespace patrol

@@ -1,0 +1,43 @@
+#include "gameplay/GameplayHud.h"
+
+#include <cmath>
+
+#include "platform/content/Registry.h"
+#include "platform/engine/Engine.h"
+#include "platform/vehicle/Vehicle.h"
+
+namespace patrol {
+
+std::string GameplayHud::hintFor(InputDevice d) {
+  switch (d) {
+    case InputDevice::Touch: return "Hold the right pedal to drive, tap the arrows to steer";
+    case InputDevice::Gamepad: return "Hold RT to drive, steer with the left stick, LT brakes";
+    case InputDevice::KeyboardMouse: break;
+  }
+  return "Hold \u2191 or W to drive, \u2190 \u2192 to steer, space brakes";
+}
+
+void GameplayHud::update() {
+  if (Text* h = hintText.get(); h && h->gameObject()->activeInHierarchy())
+    h->text = hintFor(Engine::get().input().lastDevice());
+  VehicleController* v = VehicleController::current();
+  const float kmh = v ? std::fabs(v->speedKmh()) : 0.f;
+  if (Text* t = speedText.get()) t->text = std::to_string(static_cast<int>(std::lround(kmh)));
+  if (Text* t = gearText.get()) {
+    const int g = v ? v->gear() : 0;
+    t->text = g < 0 ? "R" : (g == 0 ? "N" : std::to_string(g));
+  }
+  if (Image* i = speedDial.get()) i->fillAmount = maxDialKmh > 0.f ? clamp01(kmh / maxDialKmh) : 0.f;
+}
+
+}  // namespace patrol
+
+using namespace patrol;
+
+PATROL_COMPONENT(GameplayHud) {
+  t.field("speedText", &GameplayHud::speedText);
+  t.field("gearText", &GameplayHud::gearText);
+  t.field("speedDial", &GameplayHud::speedDial);
+  t.field("hintText", &GameplayHud::hintText);
+  t.field("maxDialKmh", &GameplayHud::maxDialKmh);
+}

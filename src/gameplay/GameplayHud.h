@@ -1,0 +1,26 @@
+#pragma once
+// The driving read-outs of the gameplay HUD: speed in km/h with a dial bar, the gear, and the
+// controls caption worded for the input device the player last used. Reads the vehicle
+// package's current vehicle every frame; shows nothing without one.
+#include <string>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Input.h"
+#include "platform/ui/Ui.h"
+
+namespace patrol {
+
+class GameplayHud : public Component {
+ public:
+  Ref<Text> speedText;   // "87"
+  Ref<Text> gearText;    // "3", "R", "N"
+  Ref<Image> speedDial;  // fillAmount = speed / maxDialKmh
+  Ref<Text> hintText;    // the controls caption (the same label a "disablecarbtn" zone hides)
+  float maxDialKmh = 220.f;
+
+  void update() override;
+  // The caption that teaches the controls on a device.
+  static std::string hintFor(InputDevice d);
+};
+
+}  // namespace patrol

@@ -1,0 +1,407 @@
+#!/usr/bin/env python3
+"""Writes the gameplay scene: content/scenes/FinalScene.json (controller, vehicles, camera,
+light, sound, the fifty courses by include, and the controller's per-level arrays) and
+content/scenes/parts/finalscene_ui.json (HUD and panels).
+
+    python3 tools/gameplay/build_finalscene.py           # write both files
+    python3 tools/gameplay/build_finalscene.py --check   # fail if a committed file is stale
+
+The courses themselves come from content/scenes/parts/courses.json (the course tool): a root
+"Courses" with children "Mode{m}Level{n}", each holding "Environment", "VehicleStart",
+"CameraStart", "CameraCine" and "CameraCineStart".
+"""
+import argparse
+import json
+import os
+import sys
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+SCENE = os.path.join(ROOT, "content", "scenes", "FinalScene.json")
+UI = os.path.join(ROOT, "content", "scenes", "parts", "finalscene_ui.json")
+
+VEHICLES = 15
+TRIAL = [3, 4, 6, 7, 11, 14]  # the trial-car panel's vehicles
+
+NAVY = "#0c1428"
+PANEL = "#0c1428e0"
+CARD = "#16223ef2"
+BLUE = "#1f73f2"
+GOLD = "#ffc531"
+RED = "#e8454a"
+GREY = "#2a3552"
+WHITE = "#ffffff"
+MUTED = "#8b96b0"
+
+# Skyboxes by index: mode 1 uses [4] (day) ... mode 5 uses [0] (night).
+SKYBOXES = ["sky_night", "sky_snow", "sky_storm", "sky_evening", "sky_day"]
+GROUND_TEXTURES = ["tex_rock", "tex_mud", "tex_snow"]  # [1] mode 3, [2] mode 4
+
+
+# ---------------------------------------------------------------- UI helpers
+
+def rect(anchor=(0.5, 0.5), pos=(0, 0), size=(100, 100), pivot=None, stretch=False):
+    if stretch:
+        r = {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}
+    else:
+        r = {"type": "RectTransform", "anchorMin": list(anchor), "anchorMax": list(anchor),
+             "anchoredPosition": list(pos), "sizeDelta": list(size)}
+    if pivot:
+        r["pivot"] = list(pivot)
+    return r
+
+
+def image(color, sprite="rounded", radius=28, raycast=False, **extra):
+    i = {"type": "Image", "color": color}
+    if sprite:
+        i["sprite"] = sprite
+        if sprite == "rounded":
+            i["cornerRadius"] = radius
+    if raycast:
+        i["raycastTarget"] = True
+    i.update(extra)
+    return i
+
+
+def text(value, size=44, color=WHITE, align=None, bold=None):
+    t = {"type": "Text", "text": value, "fontSize": size, "color": color}
+    if align:
+        t["alignment"] = align
+    if bold is not None:
+        t["bold"] = bold
+    return t
+
+
+def label(name, value, size=44, color=WHITE, pos=(0, 0), box=(600, 80), anchor=(0.5, 0.5), align=None, active=True):
+    o = {"name": name, "components": [rect(anchor, pos, box), text(value, size, color, align)]}
+    if not active:
+        o["active"] = False
+    return o
+
+
+def call(op, arg=None):
+    b = {"target": "GameManager", "call": "GamePlayManager." + op}
+    if arg is not None:
+        b["arg"] = arg
+    return b
+
+
+def button(name, caption, op, arg=None, pos=(0, 0), size=(520, 130), color=BLUE, anchor=(0.5, 0.5), pivot=None,
+           caption_color=WHITE, caption_size=52, children=(), binding=None):
+    kids = []
+    if caption:
+        kids.append({"name": "Label", "components": [rect(stretch=True), text(caption, caption_size, caption_color)]})
+    kids.extend(children)
+    return {"name": name,
+            "components": [rect(anchor, pos, size, pivot), image(color, raycast=True),
+                           {"type": "Button", "onClick": [binding or call(op, arg)]}],
+            "children": kids}
+
+
+def backdrop():
+    return [rect(stretch=True), image("#000000a0", sprite="", raycast=True)]
+
+
+def card(name, size, children, pos=(0, 0)):
+    return {"name": name, "components": [rect((0.5, 0.5), pos, size), image(CARD, radius=40)], "children": children}
+
+
+def tick(name):
+    # The "on" mark of a toggle: a gold disc with a check mark; active means on.
+    return {"name": name, "components": [rect((1, 0.5), (-60, 0), (72, 72)), image(GOLD, sprite="circle")],
+            "children": [{"name": "Check", "components": [rect(stretch=True), text("\u2713", 52, NAVY)]}]}
+
+
+def toggle(name, caption, op, pos):
+    return {"name": name,
+            "components": [rect((0.5, 0.5), pos, (400, 120)), image(GREY, raycast=True),
+                           {"type": "Button", "onClick": [call(op)]}],
+            "children": [{"name": "Label", "components": [rect((0, 0.5), (150, 0), (260, 100)), text(caption, 44)]},
+                         tick("Tick")]}
+
+
+def coin(pos, size=64, anchor=(0, 0.5)):
+    return {"name": "Coin", "components": [rect(anchor, pos, (size, size)), image(GOLD, sprite="coin")]}
+
+
+def car_picture(police):
+    # A small side view made of panels: body, cabin, two wheels (and a light bar for police).
+    body = "#f2f4f8" if police else "#e8454a"
+    kids = [
+        {"name": "Body", "components": [rect((0.5, 0.5), (0, -6), (220, 56)), image(body, radius=22)]},
+        {"name": "Cabin", "components": [rect((0.5, 0.5), (-8, 36), (120, 44)), image("#24324f", radius=16)]},
+        {"name": "WheelRear", "components": [rect((0.5, 0.5), (-66, -36), (50, 50)), image("#111622", sprite="circle")]},
+        {"name": "WheelFront", "components": [rect((0.5, 0.5), (66, -36), (50, 50)), image("#111622", sprite="circle")]},
+    ]
+    if police:
+        kids.insert(1, {"name": "Stripe", "components": [rect((0.5, 0.5), (0, -10), (220, 14)), image(BLUE, radius=6)]})
+        kids.append({"name": "LightBar", "components": [rect((0.5, 0.5), (-8, 64), (60, 12)), image(RED, radius=6)]})
+    return {"name": "Picture", "components": [rect((0.5, 0.5), (0, 40), (240, 160))], "children": kids}
+
+
+# ---------------------------------------------------------------- HUD and panels
+
+def hud():
+    top = [
+        {"name": "LevelBadge", "components": [rect((0, 1), (32, -32), (360, 110), (0, 1)), image(PANEL)],
+         "children": [label("LevelLabel", "Level : 1", 56)]},
+        {"name": "CashBadge", "components": [rect((0, 1), (412, -32), (380, 110), (0, 1)), image(PANEL)],
+         "children": [coin((56, 0)), label("CashLabel", "0", 56, GOLD, pos=(40, 0), box=(260, 80))]},
+        button("PauseButton", None, "Pause", anchor=(1, 1), pos=(-32, -32), size=(130, 130), pivot=(1, 1),
+               children=[{"name": "BarLeft", "components": [rect((0.5, 0.5), (-18, 0), (22, 64)), image(WHITE, radius=6)]},
+                         {"name": "BarRight", "components": [rect((0.5, 0.5), (18, 0), (22, 64)), image(WHITE, radius=6)]}]),
+        {"name": "RespawnButton",
+         "components": [rect((1, 1), (-186, -32), (130, 130), (1, 1)), image(BLUE, raycast=True),
+                        {"type": "Button", "onClick": [call("respawnCar")]}],
+         "children": [{"name": "Icon", "components": [rect(stretch=True), text("\u21ba", 84)]}]},
+        button("TrialButton", "TRY CARS", "unlockCarGamePlay", 20, anchor=(1, 1), pos=(-340, -32), size=(300, 130),
+               pivot=(1, 1), color=GOLD, caption_color=NAVY, caption_size=44),
+    ]
+    speedo = {"name": "Speedometer", "components": [rect((0.5, 0), (0, 32), (380, 170), (0.5, 0)), image(PANEL, radius=36)],
+              "children": [
+                  {"name": "DialBack", "components": [rect((0.5, 0), (0, 22), (320, 18), (0.5, 0)), image(GREY, radius=9)]},
+                  {"name": "SpeedDial", "components": [rect((0.5, 0), (0, 22), (320, 18), (0.5, 0)),
+                                                       image(GOLD, radius=9, fillMethod=1, fillAmount=0)]},
+                  label("SpeedText", "0", 84, WHITE, pos=(-40, 20), box=(200, 100)),
+                  label("Kmh", "km/h", 30, MUTED, pos=(80, 4), box=(100, 40)),
+                  {"name": "GearBadge", "components": [rect((0.5, 0.5), (130, 36), (72, 72)), image(BLUE, sprite="circle")],
+                   "children": [label("GearText", "N", 44, WHITE, box=(72, 72))]},
+              ]}
+    hint = {"name": "ControlsHint", "components": [rect((0.5, 1), (0, -180), (1300, 180), (0.5, 1))],
+            "children": [
+                {"name": "HintText", "components": [rect((0.5, 1), (0, 0), (1300, 80), (0.5, 1)), image(PANEL, radius=30),
+                                                    text("Hold \u2191 or W to drive, \u2190 \u2192 to steer", 42)]},
+                {"name": "HintButton",
+                 "components": [rect((0.5, 0), (0, 0), (300, 84), (0.5, 0)), image(BLUE, raycast=True),
+                                {"type": "Button", "onClick": [call("hidegameplaytextbutton")]},
+                                {"type": "Animator", "states": ["Pulse"], "state": "Pulse"}],
+                 "children": [{"name": "Label", "components": [rect(stretch=True), text("DRIVE!", 44)]}]},
+            ]}
+    return {"name": "HUD",
+            "components": [rect(stretch=True),
+                           {"type": "GameplayHud", "speedText": "Canvas/HUD/Speedometer/SpeedText",
+                            "gearText": "Canvas/HUD/Speedometer/GearBadge/GearText",
+                            "speedDial": "Canvas/HUD/Speedometer/SpeedDial",
+                            "hintText": "Canvas/HUD/ControlsHint/HintText"}],
+            "children": top + [speedo, hint]}
+
+
+def pause_panel():
+    return {"name": "PausePanel", "active": False, "components": backdrop(), "children": [
+        card("Card", (980, 860), [
+            label("Title", "PAUSED", 88, WHITE, pos=(0, 340), box=(800, 120)),
+            button("ResumeButton", "RESUME", "Resume", pos=(0, 190)),
+            button("RestartButton", "RESTART", "Restart", pos=(0, 40), color=GREY),
+            button("HomeButton", "MAIN MENU", "mainMenu", pos=(0, -110), color=GREY),
+            toggle("SoundToggle", "SOUND", "Soundbtnclick", (-220, -260)),
+            toggle("MusicToggle", "MUSIC", "Musicbtnclick", (220, -260)),
+        ]),
+        {"name": "MoreGames", "components": [rect((0.5, 0), (0, 40), (1200, 120), (0.5, 0))], "children": [
+            button("PromoA", "HIGHWAY PURSUIT", "openPromoLinkA", pos=(-400, 0), size=(380, 100), color=GREY, caption_size=34),
+            button("PromoB", "PRISON BUS", "openPromoLinkB", pos=(0, 0), size=(380, 100), color=GREY, caption_size=34),
+            button("PromoTowTruck", "TOW TRUCK", "adsbtnClicked", "towtruck", pos=(400, 0), size=(380, 100), color=GREY,
+                   caption_size=34),
+        ]},
+    ]}
+
+
+def complete_panel():
+    return {"name": "CompletePanel", "active": False, "components": backdrop(), "children": [
+        card("Card", (980, 760), [
+            label("Title", "LEVEL COMPLETE!", 84, GOLD, pos=(0, 270), box=(900, 120)),
+            {"name": "Stars", "components": [rect((0.5, 0.5), (0, 140), (420, 120))], "children": [
+                {"name": f"Star{k}", "components": [rect((0.5, 0.5), ((k - 2) * 130, 0), (110, 110)), image(GOLD, sprite="star")]}
+                for k in range(1, 4)]},
+            label("Reward", "Cash earned!", 44, MUTED, pos=(0, 40), box=(800, 60)),
+            button("NextButton", "NEXT LEVEL", "Next", pos=(0, -90), color=GOLD, caption_color=NAVY),
+            button("RestartButton", "REPLAY", "Restart", pos=(-140, -250), size=(240, 120), color=GREY, caption_size=44),
+            button("HomeButton", "HOME", "mainMenu", pos=(140, -250), size=(240, 120), color=GREY, caption_size=44),
+        ]),
+    ]}
+
+
+def fail_panel():
+    return {"name": "FailPanel", "active": False, "components": backdrop(), "children": [
+        card("Card", (980, 640), [
+            label("Title", "CRASHED!", 96, RED, pos=(0, 210), box=(900, 130)),
+            label("Subtitle", "Mind the barricades, traffic and drops.", 40, MUTED, pos=(0, 100), box=(900, 60)),
+            button("RestartButton", "TRY AGAIN", "Restart", pos=(0, -40), color=BLUE),
+            button("HomeButton", "MAIN MENU", "mainMenu", pos=(0, -200), color=GREY),
+        ]),
+    ]}
+
+
+def trial_panel():
+    cards = []
+    for k, idx in enumerate(TRIAL):
+        col, row = k % 3, k // 3
+        cards.append({
+            "name": f"Trial{idx}",
+            "components": [rect((0.5, 0.5), ((col - 1) * 420, 130 - row * 330), (380, 300)), image(GREY, raycast=True),
+                           {"type": "Button", "onClick": [call("unlockCarGamePlay", idx)]}],
+            "children": [
+                car_picture(police=idx in (3, 7, 11, 14)),
+                {"name": "Name", "components": [rect((0.5, 0), (0, 70), (360, 60), (0.5, 0)),
+                                                {"type": "Text", "fontSize": 38, "color": WHITE,
+                                                 "text": {"$data": "vehicles.json", "pointer": f"/vehicles/{idx}/name"}}]},
+                {"name": "Watch", "components": [rect((0.5, 0), (0, 16), (300, 50), (0.5, 0)), image(GOLD, radius=25)],
+                 "children": [label("Label", "\u25b6 WATCH VIDEO", 30, NAVY, box=(300, 50))]},
+            ]})
+    return {"name": "TrialCarsPanel", "active": False, "components": backdrop(), "children": [
+        card("Card", (1400, 960), [
+            label("Title", "TRY A VEHICLE", 80, WHITE, pos=(0, 400), box=(1000, 110)),
+            label("Subtitle", "Watch a video and drive it for the rest of this level", 38, MUTED, pos=(0, 320), box=(1200, 60)),
+            {"name": "Cars", "components": [rect((0.5, 0.5), (0, -40), (1300, 680))], "children": cards},
+            button("CloseButton", "\u2715", "unlockCarGamePlay", 21, anchor=(1, 1), pos=(-24, -24), size=(100, 100),
+                   pivot=(1, 1), color=RED, caption_size=56),
+        ]),
+    ]}
+
+
+def loading_panel():
+    return {"name": "LoadingPanel", "active": False,
+            "components": [rect(stretch=True), image(NAVY, sprite=""),
+                           {"type": "LoadNextScene", "loadingShow": "Canvas/LoadingPanel/Percent",
+                            "showloadingbar": "Canvas/LoadingPanel/Bar"}],
+            "children": [
+                label("Title", "LOADING", 84, WHITE, pos=(0, 160), box=(900, 120)),
+                label("Tip", "Tip: checkpoints save your place on the course.", 38, MUTED, pos=(0, 60), box=(1400, 60)),
+                {"name": "Bar", "components": [rect((0.5, 0.5), (0, -40), (1100, 40)), image(GREY, radius=20),
+                                               {"type": "Slider", "minValue": 0, "maxValue": 100, "wholeNumbers": True}]},
+                label("Percent", "0%", 52, GOLD, pos=(0, -130), box=(400, 80)),
+            ]}
+
+
+def flash():
+    return {"name": "CameraFlash", "active": False,
+            "components": [rect(stretch=True), image("#ffffffd0", sprite=""),
+                           {"type": "Animator", "states": ["Flash"]}]}
+
+
+def ui_doc():
+    canvas = {"name": "Canvas", "components": [{"type": "Canvas", "sortOrder": 10}],
+              "children": [hud(), flash(), pause_panel(), complete_panel(), fail_panel(), trial_panel(), loading_panel()]}
+    return {"comment": "Written by tools/gameplay/build_finalscene.py: the gameplay HUD and panels.", "objects": [canvas]}
+
+
+# ---------------------------------------------------------------- the scene
+
+def course_paths(leaf=None):
+    out = {}
+    for m in range(1, 6):
+        out[m] = [f"Courses/Mode{m}Level{n}" + (f"/{leaf}" if leaf else "") for n in range(1, 11)]
+    return out
+
+
+def manager():
+    c = {
+        "type": "GamePlayManager",
+        "btnClick": "Audio/Click",
+        "rainsnownothing": ["Weather/Rain", "Weather/Snow"],
+        "skyBoxs": SKYBOXES,
+        "mountainsMatChange": GROUND_TEXTURES,
+        "mountainsMat": [],
+        "directionalLightSettings": "Sun",
+        "_camera": "MainCamera",
+        "_cars": [f"Cars/Car{i}" for i in range(VEHICLES)],
+        "levelFailPanel": "Canvas/FailPanel",
+        "levelPausePanel": "Canvas/PausePanel",
+        "LevelCompletePanel": "Canvas/CompletePanel",
+        "loadingPanel": "Canvas/LoadingPanel",
+        "cameraFlash": "Canvas/CameraFlash",
+        "respawnButton": "Canvas/HUD/RespawnButton",
+        "currentLevel": 1,
+        "carIndex": 0,
+        "gameplayCarsPanel": "Canvas/TrialCarsPanel",
+        "soundAudioSource": "Audio/Ambience",
+        "musicAudioSource": "Audio/Music",
+        "musictick": "Canvas/PausePanel/Card/MusicToggle/Tick",
+        "soundtick": "Canvas/PausePanel/Card/SoundToggle/Tick",
+        "gamePlayText": "Canvas/HUD/ControlsHint/HintText",
+        "gamePlayButton": "Canvas/HUD/ControlsHint/HintButton",
+        "currentLevelNumber": "Canvas/HUD/LevelBadge/LevelLabel",
+        "totalcoinsonlevelwin": "Canvas/HUD/CashBadge/CashLabel",
+    }
+    roots, starts, cams = course_paths(), course_paths("VehicleStart"), course_paths("CameraStart")
+    for m in range(1, 6):
+        c[f"mode{m}levels"] = roots[m]
+    for m in range(1, 6):
+        c[f"_positionInEachLevelMode{m}"] = starts[m]
+    for m in range(1, 6):
+        c[f"_cameraPositionMode{m}"] = cams[m]
+    return {"name": "GameManager", "components": [c]}
+
+
+def cars():
+    car = {
+        "name": "Car${n}", "active": False,
+        "components": [
+            {"type": "VehicleController", "vehicleIndex": "${n}"},
+            {"type": "Rigidbody", "mass": 1200, "drag": 0.0, "angularDrag": 0.05},
+            {"type": "BoxCollider", "center": [0, 0.8, 0], "size": [1.9, 1.3, 4.4]},
+            {"type": "CompleteFail", "career": "GameManager", "cameraitself": "MainCamera",
+             "comment": "cameraPos and cameraPosStart are pointed at the playing course's CameraCine poses at level start"},
+            {"type": "AudioSource", "clip": "chime", "volume": 0.9},
+        ]}
+    return {"name": "Cars", "children": [{"repeat": {"var": "n", "from": 0, "to": VEHICLES - 1}, "object": car}]}
+
+
+def scene_doc(weather_particles):
+    def weather(name, preset):
+        comps = [{"type": "ParticleSystem", "preset": preset, "followCamera": 1}] if weather_particles else []
+        return {"name": name, "active": False, "components": comps}
+
+    objects = [
+        {"name": "RenderSettings", "components": [{"type": "RenderSettings", "skyboxMaterial": "sky_day"}]},
+        {"name": "Sun", "rotation": [50, -30, 0], "components": [{"type": "Light", "intensity": 1.0}]},
+        {"name": "MainCamera", "tag": "MainCamera", "position": [0, 3.4, 2.5], "components": [
+            {"type": "Camera", "fieldOfView": 60, "nearClip": 0.3, "farClip": 1500},
+            {"type": "ChaseCamera"}]},
+        {"name": "Weather", "children": [weather("Rain", "rain"), weather("Snow", "snow")]},
+        {"name": "Audio", "children": [
+            {"name": "Click", "components": [{"type": "AudioSource", "clip": "click", "volume": 0.8}]},
+            {"name": "Ambience", "components": [{"type": "AudioSource", "clip": "ambient_wind", "loop": True,
+                                                 "playOnAwake": True, "volume": 0.35}]},
+            {"name": "Music", "components": [{"type": "AudioSource", "clip": "music_play", "loop": True,
+                                              "playOnAwake": True, "isMusic": True, "volume": 0.5}]},
+        ]},
+        manager(),
+        cars(),
+        {"include": "scenes/parts/courses.json"},
+        {"include": "scenes/parts/finalscene_ui.json"},
+    ]
+    return {"comment": "Written by tools/gameplay/build_finalscene.py. Every level of every mode lives in this one "
+                       "scene: the controller activates one course and one vehicle at the start.",
+            "objects": objects}
+
+
+def serialise(doc):
+    return json.dumps(doc, indent=1, ensure_ascii=False) + "\n"
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--check", action="store_true")
+    ap.add_argument("--no-particles", action="store_true", help="plain weather objects (no ParticleSystem)")
+    args = ap.parse_args()
+    outputs = {SCENE: serialise(scene_doc(not args.no_particles)), UI: serialise(ui_doc())}
+    stale = []
+    for path, body in outputs.items():
+        if args.check:
+            try:
+                with open(path, encoding="utf-8") as f:
+                    if f.read() != body:
+                        stale.append(path)
+            except OSError:
+                stale.append(path)
+        else:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(body)
+    if stale:
+        print("stale: " + ", ".join(os.path.relpath(p, ROOT) for p in stale), file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
