@@ -69,7 +69,7 @@ TEST(Store, SurvivesSigkillAtRandomPointsOfAWriteLoop) {
   const std::string dir = freshDir("kill");
   std::mt19937 rng(1234);
   int expected = 0;  // the last acknowledged counter across all rounds
-  for (int round = 0; round < 60; ++round) {
+  for (int round = 0; round < 1000; ++round) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     pid_t pid = fork();
@@ -83,7 +83,7 @@ TEST(Store, SurvivesSigkillAtRandomPointsOfAWriteLoop) {
       }
     }
     close(fds[1]);
-    usleep(std::uniform_int_distribution<int>(500, 20000)(rng));
+    usleep(std::uniform_int_distribution<int>(100, 6000)(rng));
     kill(pid, SIGKILL);
     int v;
     while (read(fds[0], &v, sizeof v) == sizeof v) expected = v;
@@ -96,7 +96,7 @@ TEST(Store, SurvivesSigkillAtRandomPointsOfAWriteLoop) {
     expected = s.getInt("Counter");
     ASSERT_TRUE(setAside(dir).empty()) << "round " << round << ": the file was judged damaged";
   }
-  EXPECT_GT(expected, 60);
+  EXPECT_GT(expected, 1000);
 }
 
 TEST(Store, GameKeepsAWriteWhenKilledRightAfterIt) {
