@@ -38,15 +38,15 @@ GameObject* at(const std::vector<Ref<GameObject>>& v, int i) {
 }
 
 // Ad calls: a run started past "Splash" has no ad service, and then nothing is shown.
-AllAdsFunctions* ads() { return AllAdsFunctions::Instance(); }
+AllAdsFunctions* adService() { return AllAdsFunctions::Instance(); }
 void adsDuringPlay() {
-  if (AllAdsFunctions* a = ads()) {
+  if (AllAdsFunctions* a = adService()) {
     a->showOnebannerAtATime(true, false, false, false, false, false, false);
     a->showOneRectangleAtATime(false, false, false, false, false);
   }
 }
 void adsOnOutcomePanels() {
-  if (AllAdsFunctions* a = ads()) {
+  if (AllAdsFunctions* a = adService()) {
     a->showOnebannerAtATime(false, false, false, false, false, false, false);
     a->showOneRectangleAtATime(false, false, false, true, false);
   }
@@ -317,7 +317,7 @@ void GamePlayManager::LevelComplete() {
                         std::to_string(readKey(keys::LevelsCompletedMode(k))));
   writeKey(keys::TotalEarning, readKey(keys::TotalEarning) + engine().random().range(400, 500));
   adsOnOutcomePanels();
-  if (AllAdsFunctions* a = ads()) a->showReelAdMobInterstital();
+  if (AllAdsFunctions* a = adService()) a->showReelAdMobInterstital();
 }
 
 void GamePlayManager::levelFailed() {
@@ -325,7 +325,7 @@ void GamePlayManager::levelFailed() {
   isLevelFailed = true;
   setActive(levelFailPanel, true);
   adsOnOutcomePanels();
-  if (AllAdsFunctions* a = ads()) a->showAdMobInterstitalReel();
+  if (AllAdsFunctions* a = adService()) a->showAdMobInterstitalReel();
   const int m = LevelSelectionStatics::modeValue;
   if (m >= 1 && m <= 5)
     analytics::logEvent("lvl_mode" + std::to_string(m) + std::to_string(readKey(keys::LevelsCompletedMode(m))) + "_lose");
@@ -350,7 +350,7 @@ void GamePlayManager::unlockCarGamePlay(int IndexC) {
     if (trial[k] != IndexC) continue;
     BtnClickSound();
     for (int j = 0; j < 6; ++j) *flags[j] = j == k;
-    if (AllAdsFunctions* a = ads()) a->ShowRewardedReelADS();
+    if (AllAdsFunctions* a = adService()) a->ShowRewardedReelADS();
     return;
   }
 }
@@ -363,7 +363,7 @@ void GamePlayManager::BtnClickSound() {
 
 void GamePlayManager::Pause() {
   BtnClickSound();
-  if (AllAdsFunctions* a = ads()) {
+  if (AllAdsFunctions* a = adService()) {
     a->showOnebannerAtATime(false, false, false, false, false, false, false);
     a->showOneRectangleAtATime(false, false, false, false, true);
     a->showReelAdMobInterstital();
