@@ -164,12 +164,21 @@ TEST(GameplayControls, LosingFocusPausesOnlyDuringPlay) {
   }
 }
 
-TEST(GameplayControls, EscapePausesAndResumes) {
-  GameRun run = playLevel({1, 1, {}}, "frames 1\ninput key:escape 1\nframes 1\ninput key:escape 0\nframes 1\ndump\n"
-                                      "input key:escape 1\nframes 1\ninput key:escape 0\nframes 1\ndump\n");
+TEST(GameplayControls, KeyboardShortcutsWorkLikeTheButtons) {
+  const std::string esc = "input key:escape 1\nframes 1\ninput key:escape 0\nframes 1\n";
+  GameRun run = playLevel({1, 1, {}}, "frames 1\n" + esc + "dump\n" + esc + "dump\n" +
+                                          "call GamePlayManager.unlockCarGamePlay 20\n" + esc + "dump\n" +
+                                          "zone " + zonePath(1, 1, "Checkpoint1") + "\ninput key:r 1\nframes 1\ndump\n");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(active(run.dumps[0], "levelPausePanel"));
   EXPECT_FALSE(active(run.dumps[1], "levelPausePanel"));
+  // With the trial-car panel open, Escape closes it and play goes on at full speed.
+  EXPECT_FALSE(active(run.dumps[2], "gameplayCarsPanel"));
+  EXPECT_FALSE(active(run.dumps[2], "levelPausePanel"));
+  EXPECT_EQ(run.dumps[2]["timeScale"], 1.0);
+  // R respawns at the checkpoint just collected.
+  EXPECT_EQ(run.dumps[3]["gameplay"]["carKinematic"], true);
+  EXPECT_EQ(manager(run.dumps[3])["respawnButton"]["interactable"], false);
 }
 
 TEST(GameplayControls, PromotionButtonsOpenStorePages) {

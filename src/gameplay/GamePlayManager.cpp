@@ -247,10 +247,13 @@ void GamePlayManager::update() {
   if (Text* t = currentLevelNumber.get()) t->text = "Level : " + std::to_string(currentLevel);
   if (Text* t = totalcoinsonlevelwin.get()) t->text = std::to_string(readKey(keys::TotalEarning));
 
-  // Keyboard: Escape or P pauses and resumes, R respawns (as the on-screen buttons do).
+  // Keyboard: Escape or P pauses and resumes (and closes the trial-car panel), R respawns, as
+  // the on-screen buttons do.
   Input& in = engine().input();
   if (in.getKeyDown("escape") || in.getKeyDown("p")) {
-    if (paused())
+    if (gameplayCarsPanel && gameplayCarsPanel->activeSelf())
+      unlockCarGamePlay(21);
+    else if (paused())
       Resume();
     else if (!isLevelComplete && !isLevelFailed && !(loadingPanel && loadingPanel->activeSelf()))
       Pause();
