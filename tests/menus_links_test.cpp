@@ -1,0 +1,201 @@
+// Links out of the game: the promotion key tables, the fixed promotions, rate and more apps,
+// and sharing through the in-game "Share Via" chooser.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "menus/Promotions.h"
+#include "menus_support.h"
+#include "platform/content/FieldTraits.h"
+#include "platform/os/Os.h"
+
+using namespace patrol;
+using namespace patrol::test;
+using namespace patrol::test::menus;
+
+namespace {
+const std::string kStore = "https://play.google.com/store/apps/details?id=";
+std::string page(const std::string& id) { return kStore + id; }
+}  // namespace
+
+TEST(Promotions, ShippedTablesHaveTheirShape) {
+  const promotions::Catalogue c = promotions::parse(PATROL_CONTENT_DIR);
+  std::set<std::string> sharedApps, lsApps;
+  ASSERT_EQ(c.shared.size(), 7u);
+  for (auto& [k, id] : c.shared) sharedApps.insert(id);
+  EXPECT_EQ(sharedApps.size(), 7u) << "seven different apps";
+  ASSERT_EQ(c.levelSelection.size(), 11u);
+  for (auto& [k, id] : c.levelSelection) lsApps.insert(id);
+  EXPECT_EQ(lsApps.size(), 10u) << "two of the eleven keys open one page";
+  int sharedInLs = 0;
+  for (auto& [k, id] : c.levelSelection)
+    if (c.shared.count(k)) {
+      ++sharedInLs;
+      EXPECT_EQ(c.shared.at(k), id) << k << " opens the same app in both tables";
+    }
+  EXPECT_EQ(sharedInLs, 6);
+  // Our own studio's apps, none of them this game, the fixed promotions distinct from the tables.
+  std::set<std::string> all = lsApps;
+  all.insert(sharedApps.begin(), sharedApps.end());
+  EXPECT_FALSE(all.count(c.promoA) || all.count(c.promoB) || c.promoA == c.promoB);
+  all.insert({c.promoA, c.promoB});
+  for (auto& id : all) {
+    EXPECT_EQ(id.rfind("com.bluesirenstudio.", 0), 0u) << id;
+    EXPECT_NE(id, os::applicationIdentifier());
+  }
+  for (auto& [k, id] : c.levelSelection)
+    for (char ch : k) EXPECT_TRUE(std::islower(static_cast<unsigned char>(ch)) || std::isdigit(static_cast<unsigned char>(ch))) << k;
+}
+
+TEST(Promotions, BadFilesNameTheFileTheEntryAndTheField) {
+  struct Case {
+    const char* edit;  // JSON merged over a good file
+    const char* expect;
+  };
+  const Case cases[] = {
+      {R"({"storePage": 3})", "promotions.json: object '', field 'storePage'"},
+      {R"({"shared": {"tow": "com.studio.tow truck"}, "levelSelection": {"shared": [], "own": {}}})", "object 'shared', field 'tow'"},
+      {R"({"levelSelection": {"shared": ["nosuch"], "own": {}}})", "field 'shared[0]': 'nosuch' is not a shared key"},
+      {R"({"levelSelection": {"shared": ["bus"], "own": {"bus": "com.studio.bus"}}})", "object 'levelSelection.own', field 'bus'"},
+      {R"({"promoB": "../../x"})", "field 'promoB'"},
+  };
+  const auto good = nlohmann::json::parse(std::ifstream(std::string(PATROL_CONTENT_DIR) + "/promotions.json"));
+  for (const Case& c : cases) {
+    const std::string dir = freshDir("promotions");
+    nlohmann::json doc = good;
+    doc.merge_patch(nlohmann::json::parse(c.edit));
+    std::ofstream(dir + "/promotions.json") << doc.dump();
+    try {
+      promotions::parse(dir);
+      ADD_FAILURE() << "accepted " << c.edit;
+    } catch (const ContentError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.expect), std::string::npos) << e.what();
+    }
+  }
+  const std::string dir = freshDir("promotions");
+  std::ofstream(dir + "/promotions.json") << "{\n  \"shared\": {,\n}";
+  EXPECT_THROW(promotions::parse(dir), ContentError);
+}
+
+TEST(Promotions, KeysOpenTheirStorePagesPerController) {
+  struct Case {
+    const char* scene;
+    const char* call;
+    const char* key;
+    const char* page;  // "" nothing opens
+  };
+  const Case cases[] = {
+      {"MainMenu", "MainMenu", "towtruck", "com.bluesirenstudio.towtruckrescue"},
+      {"MainMenu", "MainMenu", "parking", "com.bluesirenstudio.parkingmaster"},
+      {"MainMenu", "MainMenu", "monster", ""},   // the level selection's own key
+      {"MainMenu", "MainMenu", "TowTruck", ""},  // case-sensitive
+      {"MainMenu", "MainMenu", "", ""},
+      {"Garage", "VehicleSelection", "heli", "com.bluesirenstudio.rescuehelicopter"},
+      {"Garage", "VehicleSelection", "closeadspanel", ""},
+      {"Garage", "VehicleSelection", "train", ""},
+      {"LevelSelection", "LevelSelection", "towtruck", "com.bluesirenstudio.towtruckrescue"},
+      {"LevelSelection", "LevelSelection", "rally", "com.bluesirenstudio.offroadrally"},
+      {"LevelSelection", "LevelSelection", "rally1", "com.bluesirenstudio.offroadrally"},
+      {"LevelSelection", "LevelSelection", "parking", ""},  // the one shared key it lacks
+      {"LevelSelection", "LevelSelection", "closeadspanel", ""},
+  };
+  for (const Case& c : cases) {
+    GameRun run = runGame(std::string("frames 1\ncall ") + c.call + ".adsbtnClicked \"" + c.key + "\"\nframes 1\ndump\n", inScene(c.scene));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto links = opened(run);
+    if (*c.page) {
+      ASSERT_EQ(links.size(), 1u) << c.call << " " << c.key;
+      EXPECT_EQ(links[0], page(c.page));
+    } else {
+      EXPECT_TRUE(links.empty()) << c.call << " '" << c.key << "' opened " << (links.empty() ? "" : links[0]);
+    }
+    EXPECT_EQ(clickPlays(run.last()), 0) << "promotion keys make no click";
+  }
+}
+
+TEST(Promotions, ClosePanelKeyReturnsToTheExitDialog) {
+  GameRun run = runGame("frames 1\npress Canvas/Main/Exit\npress Canvas/Exit/Card/MoreGames\npress Canvas/Promotions/Card/Promo_bus\n"
+                        "call MainMenu.adsbtnClicked \"closeadspanel\"\ndump\n",
+                        inScene("MainMenu"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(opened(run), std::vector<std::string>{page("com.bluesirenstudio.coachbusdriver")});
+  EXPECT_FALSE(visible(ref(run.last(), "MainMenu", "adsPanel")));
+  EXPECT_TRUE(visible(ref(run.last(), "MainMenu", "exitPanel")));
+}
+
+TEST(Promotions, FixedPromotionsRateAndMoreApps) {
+  GameRun menu = runGame("frames 1\npress Canvas/Main/PromoA\npress Canvas/Main/PromoB\ndump\npress Canvas/Main/Rate\npress Canvas/Main/MoreApps\n"
+                         "dump\npress Canvas/Main/Privacy\ndump\n",
+                         inScene("MainMenu"));
+  ASSERT_EQ(menu.exitCode, 0) << menu.err;
+  EXPECT_EQ(clickPlays(menu.dumps[0]), 0) << "the fixed promotions make no click";
+  EXPECT_EQ(menu.dumps[0]["opened"], nlohmann::json::array({page("com.bluesirenstudio.highwaypursuit"), page("com.bluesirenstudio.prisonbus")}));
+  EXPECT_EQ(menu.dumps[1]["opened"], nlohmann::json::array({"market://details?id=com.bluesirenstudio.patrol",
+                                                            "https://play.google.com/store/apps/developer?id=Blue%20Siren%20Studio"}));
+  EXPECT_EQ(clickPlays(menu.dumps[1]), 2);
+  EXPECT_TRUE(menu.dumps[2]["opened"].empty()) << "privacy only clicks";
+  EXPECT_EQ(clickPlays(menu.dumps[2]), 3);
+
+  GameRun levels = runGame("frames 1\npress Canvas/Modes/PromoA\npress Canvas/Modes/PromoB\ndump\n", inScene("LevelSelection"));
+  ASSERT_EQ(levels.exitCode, 0) << levels.err;
+  EXPECT_EQ(levels.last()["opened"], menu.dumps[0]["opened"]) << "the same two targets on every screen";
+}
+
+TEST(Promotions, ABadTableTurnsTheLinksOffWithOneClearError) {
+  GameRun run = runGame("frames 1\ncall MainMenu.adsbtnClicked \"towtruck\"\ncall LevelSelection.openPromoLinkA\ncall MainMenu.rateUs\nframes 1\ndump\n",
+                        inScene("Links", {}, menusContent() + "/badpromo"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(opened(run).empty());
+  EXPECT_TRUE(run.logged("promotions.json: object 'shared', field 'towtruck'")) << run.err;
+}
+
+TEST(Share, ShareButtonOpensTheChooserWithTheScenesTexts) {
+  GameRun run = runGame("frames 1\npress Canvas/Main/Share\nframes 1\ndump\n", inScene("MainMenu"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto& shared = run.last()["shared"];
+  ASSERT_EQ(shared.size(), 1u);
+  EXPECT_EQ(shared[0]["title"], "Share Via");
+  EXPECT_EQ(shared[0]["subject"], "Patrol: City Police Chase");
+  EXPECT_NE(shared[0]["body"].get<std::string>().find("com.bluesirenstudio.patrol"), std::string::npos);
+  EXPECT_TRUE(visible(ref(run.last(), "ShareChooser", "panel")));
+  EXPECT_EQ(ref(run.last(), "ShareChooser", "titleText")["text"], "Share Via");
+}
+
+TEST(Share, ChooserSendsAnEncodedMailOrCopiesTheText) {
+  GameRun mail = runGame("frames 1\npress Canvas/Main/Share\nframes 1\npress Canvas/Share/Card/Email\nframes 1\ndump\n", inScene("MainMenu"));
+  ASSERT_EQ(mail.exitCode, 0) << mail.err;
+  const auto links = opened(mail);
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(links[0].rfind("mailto:?subject=Patrol%3A%20City%20Police%20Chase&body=I%27m%20chasing%20", 0), 0u) << links[0];
+  EXPECT_NE(links[0].find("https%3A%2F%2Fplay.google.com%2Fstore%2Fapps%2Fdetails%3Fid%3Dcom.bluesirenstudio.patrol"), std::string::npos);
+  EXPECT_FALSE(visible(ref(mail.last(), "ShareChooser", "panel")));
+
+  GameRun copy = runGame("frames 1\npress Canvas/Main/Share\nframes 1\npress Canvas/Share/Card/Copy\nframes 1\ndump\nseconds 2.1\ndump\n",
+                         inScene("MainMenu"));
+  ASSERT_EQ(copy.exitCode, 0) << copy.err;
+  const auto chooser = component(copy.dumps[0], "ShareChooser");
+  EXPECT_NE(chooser["copiedText"].get<std::string>().find("Join the patrol"), std::string::npos);
+  EXPECT_FALSE(visible(chooser["panel"]));
+  EXPECT_TRUE(visible(chooser["copiedNotice"]));
+  EXPECT_FALSE(visible(component(copy.dumps[1], "ShareChooser")["copiedNotice"]));
+  EXPECT_TRUE(opened(copy).empty());
+}
+
+TEST(Share, ChooserCancelsByCloseOutsideOrBack) {
+  for (const char* how : {"press Canvas/Share/Card/Close\n", "press Canvas/Share\n", "input key:escape 1\nframes 1\ninput key:escape 0\n"}) {
+    GameRun run = runGame(std::string("frames 1\npress Canvas/Main/Share\nframes 1\n") + how + "frames 1\ndump\n", inScene("MainMenu"));
+    ASSERT_EQ(run.exitCode, 0) << how << run.err;
+    EXPECT_FALSE(visible(ref(run.last(), "ShareChooser", "panel"))) << how;
+    EXPECT_TRUE(opened(run).empty()) << how;
+    EXPECT_TRUE(visible(ref(run.last(), "MainMenu", "mainmenupanel"))) << how;
+  }
+}
+
+TEST(Share, ConstructedTextsAreSharedUnderTheChooserTitle) {
+  GameRun run = runGame("frames 1\ncall ShareAppLink.shareText\ndump\n", inScene("Links", {}, menusContent()));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.last()["shared"],
+            nlohmann::json::parse(R"([{"title": "Share Via", "subject": "eg. subject", "body": "eg. body text"}])"));
+}
