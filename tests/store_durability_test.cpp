@@ -83,9 +83,11 @@ TEST(Store, SurvivesSigkillAtRandomPointsOfAWriteLoop) {
       }
     }
     close(fds[1]);
-    usleep(std::uniform_int_distribution<int>(100, 6000)(rng));
-    kill(pid, SIGKILL);
+    // Wait for the loop to be running, then kill it at a random moment within it.
     int v;
+    if (read(fds[0], &v, sizeof v) == sizeof v) expected = v;
+    usleep(std::uniform_int_distribution<int>(0, 3000)(rng));
+    kill(pid, SIGKILL);
     while (read(fds[0], &v, sizeof v) == sizeof v) expected = v;
     close(fds[0]);
     waitpid(pid, nullptr, 0);
