@@ -138,7 +138,7 @@ TEST(Promotions, FixedPromotionsRateAndMoreApps) {
   EXPECT_TRUE(menu.dumps[2]["opened"].empty()) << "privacy only clicks";
   EXPECT_EQ(clickPlays(menu.dumps[2]), 3);
 
-  GameRun levels = runGame("frames 1\npress Canvas/Modes/PromoA\npress Canvas/Modes/PromoB\ndump\n", inScene("LevelSelection"));
+  GameRun levels = runGame("frames 1\npress Canvas/Modes/Promos/PromoA\npress Canvas/Modes/Promos/PromoB\ndump\n", inScene("LevelSelection"));
   ASSERT_EQ(levels.exitCode, 0) << levels.err;
   EXPECT_EQ(levels.last()["opened"], menu.dumps[0]["opened"]) << "the same two targets on every screen";
 }

@@ -5,6 +5,7 @@
 #include "menus/MenuCommon.h"
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
+#include "platform/render/Scene3D.h"
 #include "state/Keys.h"
 
 namespace patrol {
@@ -32,6 +33,79 @@ void ModeProgress::update() {
   const int done = std::clamp(menus::readInt(keys::LevelsCompletedMode(mode)), 0, 10);
   if (Text* t = label.get()) t->text = std::to_string(done) + " / 10";
   if (Image* i = bar.get()) i->fillAmount = static_cast<float>(done) / 10.f;
+}
+
+// ---------------------------------------------------------------- portrait layout
+
+bool PortraitRect::portrait() {
+  const Engine& e = Engine::get();
+  return e.screenHeight > e.screenWidth;
+}
+
+void CanvasOrientation::awake() {
+  if (Canvas* c = gameObject()->getComponent<Canvas>()) landscape_ = Vec2(c->referenceWidth, c->referenceHeight);
+  apply();
+}
+
+void CanvasOrientation::lateUpdate() { apply(); }
+
+void CanvasOrientation::apply() {
+  Canvas* c = gameObject()->getComponent<Canvas>();
+  if (!c) return;
+  const Vec2 ref = PortraitRect::portrait() ? portraitReference : landscape_;
+  c->referenceWidth = ref.x;
+  c->referenceHeight = ref.y;
+}
+
+void PortraitCamera::awake() {
+  if (Camera* cam = gameObject()->getComponent<Camera>()) landscape_ = cam->fieldOfView;
+  lateUpdate();
+}
+
+void PortraitCamera::lateUpdate() {
+  Camera* cam = gameObject()->getComponent<Camera>();
+  if (cam && landscape_ > 0.f) cam->fieldOfView = PortraitRect::portrait() ? portraitFieldOfView : landscape_;
+}
+
+void PortraitRect::awake() {
+  if (RectTransform* rt = gameObject()->getComponent<RectTransform>()) {
+    authoredMin_ = rt->anchorMin;
+    authoredMax_ = rt->anchorMax;
+    authoredPos_ = rt->anchoredPosition;
+    authoredSize_ = rt->sizeDelta;
+    authoredScale_ = gameObject()->localScale();
+    captured_ = true;
+  }
+  lateUpdate();
+}
+
+void PortraitRect::lateUpdate() {
+  const bool p = portrait();
+  if (captured_ && p != applied_) apply(p);
+}
+
+void PortraitRect::apply(bool p) {
+  RectTransform* rt = gameObject()->getComponent<RectTransform>();
+  if (!rt) return;
+  applied_ = p;
+  auto pick = [p](const Vec2& portraitValue, const Vec2& authored) { return p && portraitValue.x != kUnset ? portraitValue : authored; };
+  rt->anchorMin = pick(anchorMin, authoredMin_);
+  rt->anchorMax = pick(anchorMax, authoredMax_);
+  rt->anchoredPosition = pick(anchoredPosition, authoredPos_);
+  rt->sizeDelta = pick(sizeDelta, authoredSize_);
+  gameObject()->setLocalScale(p ? Vec3(scale, scale, authoredScale_.z) : authoredScale_);
+}
+
+PATROL_COMPONENT(PortraitCamera) { t.field("portraitFieldOfView", &PortraitCamera::portraitFieldOfView); }
+
+PATROL_COMPONENT(CanvasOrientation) { t.field("portraitReference", &CanvasOrientation::portraitReference); }
+
+PATROL_COMPONENT(PortraitRect) {
+  t.field("anchorMin", &PortraitRect::anchorMin);
+  t.field("anchorMax", &PortraitRect::anchorMax);
+  t.field("anchoredPosition", &PortraitRect::anchoredPosition);
+  t.field("sizeDelta", &PortraitRect::sizeDelta);
+  t.field("scale", &PortraitRect::scale);
 }
 
 PATROL_COMPONENT(PanelSwitch) {
