@@ -1,0 +1,109 @@
+// Gameplay scene figures, in one process with the game's own systems (headless):
+//   BM_FinalSceneLoad        building "FinalScene" and its first frame (the level start), per level
+//   BM_FiftyLevelLoads       fifty level loads in a row: peak RSS, and RSS growth from the first to the last
+//   BM_HeaviestLevelSim      simulated game seconds per wall second with the throttle held (mode 5, level 10)
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <unistd.h>
+
+#include "platform/content/SceneLoader.h"
+#include "platform/engine/Engine.h"
+#include "platform/host/Host.h"
+#include "platform/store/SettingsStore.h"
+#include "state/Handover.h"
+
+using namespace patrol;
+
+namespace {
+
+// The game's engine as `patrol --headless` sets it up, with a memory store.
+struct HeadlessGame {
+  Engine engine;
+  std::shared_ptr<SceneLoader> loader;
+  HeadlessGame() {
+    engine.headless = true;
+    engine.log().setEcho(false);
+    engine.contentDir = PATROL_CONTENT_DIR;
+    engine.setStore(std::make_unique<MemoryStore>());
+    loader = std::make_shared<SceneLoader>(engine.contentDir);
+    engine.setSceneFactory([l = loader](const std::string& n) { return l->load(n); });
+    HostOptions opt;
+    opt.headless = true;
+    opt.contentDir = engine.contentDir;
+    for (auto& p : Host::get().plugins())
+      if (p.start) p.start(engine, opt);
+  }
+  ~HeadlessGame() {
+    auto& ps = Host::get().plugins();
+    for (auto it = ps.rbegin(); it != ps.rend(); ++it)
+      if (it->stop) it->stop(engine);
+  }
+  // Loads the gameplay scene on a level and runs its first frame (the level start).
+  void playLevel(int mode, int level) {
+    LevelSelectionStatics::modeValue = mode;
+    *LevelSelectionStatics::levelOfMode(mode) = level;
+    engine.setScene(loader->load("FinalScene"));
+    engine.runFrame(1.0 / 60.0);
+  }
+};
+
+long rssKb() {
+  std::ifstream in("/proc/self/statm");
+  long pages = 0, resident = 0;
+  in >> pages >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+}  // namespace
+
+static void BM_FinalSceneLoad(benchmark::State& state) {
+  HeadlessGame g;
+  int k = 0;
+  for (auto _ : state) {
+    g.playLevel(1 + (k / 10) % 5, 1 + k % 10);
+    ++k;
+  }
+  state.SetLabel("build + level start, all fifty levels in turn");
+}
+BENCHMARK(BM_FinalSceneLoad)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+static void BM_FiftyLevelLoads(benchmark::State& state) {
+  for (auto _ : state) {
+    HeadlessGame g;
+    long first = 0;
+    for (int k = 0; k < 50; ++k) {
+      g.playLevel(1 + k / 10, 1 + k % 10);
+      for (int f = 0; f < 30; ++f) g.engine.runFrame(1.0 / 60.0);
+      if (k == 0) first = rssKb();
+    }
+    const long last = rssKb();
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    state.counters["peak_rss_MB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
+    state.counters["growth_first_to_last_KB"] = static_cast<double>(last - first);
+  }
+}
+BENCHMARK(BM_FiftyLevelLoads)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+static void BM_HeaviestLevelSim(benchmark::State& state) {
+  HeadlessGame g;
+  g.playLevel(5, 10);
+  g.engine.input().setHeldAxis("Vertical", 1.f);
+  const int frames = 600;  // 10 s of game time a pass
+  double simulated = 0, wall = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (int f = 0; f < frames; ++f) g.engine.runFrame(1.0 / 60.0);
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    simulated += frames / 60.0;
+    state.PauseTiming();
+    g.playLevel(5, 10);  // back to the start, so every pass drives the same stretch
+    state.ResumeTiming();
+  }
+  state.counters["x_real_time"] = simulated / wall;
+}
+BENCHMARK(BM_HeaviestLevelSim)->Unit(benchmark::kMillisecond)->Iterations(5);
