@@ -124,6 +124,7 @@ PATROL_COMPONENT(Canvas) {
   t.field("referenceWidth", &Canvas::referenceWidth);
   t.field("referenceHeight", &Canvas::referenceHeight);
   t.field("sortOrder", &Canvas::sortOrder);
+  t.field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
 }
 PATROL_COMPONENT(Image) {
   t.field("color", &Image::color);
@@ -132,6 +133,12 @@ PATROL_COMPONENT(Image) {
   t.field("fillMethod", &Image::fillMethod);
   t.field("cornerRadius", &Image::cornerRadius);
   t.field("raycastTarget", &Image::raycastTarget);
+  t.field("segments", &Image::segments);
+  t.field("segmentGap", &Image::segmentGap);
+  t.field("outline", &Image::outline);
+  t.field("outlineColor", &Image::outlineColor);
+  t.field("shadow", &Image::shadow);
+  t.field("preserveAspect", &Image::preserveAspect);
 }
 PATROL_COMPONENT(Text) {
   t.field("text", &Text::text);
@@ -139,10 +146,12 @@ PATROL_COMPONENT(Text) {
   t.field("color", &Text::color);
   t.field("alignment", &Text::alignment);
   t.field("bold", &Text::bold);
+  t.field("shadow", &Text::shadow);
 }
 PATROL_COMPONENT(Button) {
   t.field("interactable", &Button::interactable);
   t.field("onClick", &Button::onClick);
+  t.field("navigable", &Button::navigable);
 }
 PATROL_COMPONENT(Slider) {
   t.field("minValue", &Slider::minValue);
@@ -153,6 +162,7 @@ PATROL_COMPONENT(Slider) {
 PATROL_COMPONENT(Toggle) {
   t.field("isOn", &Toggle::isOn);
   t.field("onValueChanged", &Toggle::onValueChanged);
+  t.field("graphic", &Toggle::graphic);
 }
 PATROL_COMPONENT(Animator) {
   t.field("states", &Animator::states);

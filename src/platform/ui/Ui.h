@@ -38,10 +38,15 @@ class RectTransform : public Component {
   Vec2 sizeDelta{100.f, 100.f};     // reference pixels (added to the anchor span)
 };
 
+// A screen-space canvas. Its reference size is scaled to the window: by default so that the
+// whole reference rectangle fits ("expand": portrait windows get a taller canvas, wide ones
+// a wider one); matchWidthOrHeight 0..1 blends between matching the width (0) and the
+// height (1) instead. Canvases draw above the 3D image in rising sortOrder.
 class Canvas : public Component {
  public:
   float referenceWidth = 1920.f, referenceHeight = 1080.f;
   int sortOrder = 0;
+  float matchWidthOrHeight = -1.f;  // -1: expand (fit the reference rectangle)
 };
 
 class Image : public Component {
@@ -52,6 +57,15 @@ class Image : public Component {
   int fillMethod = 0;        // 0 none, 1 horizontal from the left
   float cornerRadius = 0.f;  // reference pixels
   bool raycastTarget = false;
+  // Drawing extras: a segmented bar (segments > 1, gaps of segmentGap reference pixels),
+  // an outline, a soft drop shadow, and sprites kept square inside the rectangle.
+  int segments = 0;
+  float segmentGap = 6.f;
+  float outline = 0.f;  // reference pixels
+  Vec4 outlineColor{1.f, 1.f, 1.f, 1.f};
+  bool shadow = false;
+  bool preserveAspect = false;
+  float displayedFill = -1.f;  // the fill as drawn, easing towards fillAmount (renderer)
 };
 
 class Text : public Component {
@@ -59,8 +73,9 @@ class Text : public Component {
   std::string text;
   int fontSize = 40;  // reference pixels
   Vec4 color{1.f, 1.f, 1.f, 1.f};
-  std::string alignment = "center";  // left, center, right
+  std::string alignment = "center";  // left, center, right (with "upper"/"lower": top, bottom)
   bool bold = true;
+  bool shadow = false;  // a soft dark copy under the text, for text over the 3D scene
 };
 
 class Button : public Component {
@@ -72,6 +87,9 @@ class Button : public Component {
   bool click();
   // Presentation state, written by the input layer.
   bool hovered = false, pressed = false, focused = false;
+  // False keeps keyboard and gamepad focus away (on-screen pedals, HUD buttons).
+  bool navigable = true;
+  float pressVisual = 0.f, hoverVisual = 0.f;  // eased 0..1 by the renderer
 };
 
 class Slider : public Component {
@@ -85,6 +103,7 @@ class Toggle : public Component {
  public:
   bool isOn = false;
   std::vector<UiBinding> onValueChanged;
+  Ref<GameObject> graphic;  // drawn only while isOn (a tick); none: the toggle draws a switch
   bool toggle();
 };
 

@@ -1,0 +1,154 @@
+#include "platform/engine/InputBindings.h"
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/engine/Log.h"
+
+namespace patrol {
+
+using json = nlohmann::json;
+
+InputBindings InputBindings::defaults() {
+  InputBindings b;
+  b.axes = {
+      {"Horizontal", {"right", "d"}, {"left", "a"}, "leftx", false, false},
+      {"Vertical", {"up", "w"}, {"down", "s"}, "lefty", true, true},
+  };
+  b.gamepadKeys = {{"a", {"left shift"}}, {"x", {"space"}}, {"b", {"escape"}}, {"back", {"escape"}}, {"start", {"escape"}}};
+  return b;
+}
+
+json InputBindings::toJson() const {
+  json j;
+  json ax = json::object();
+  for (auto& a : axes) ax[a.name] = {{"positive", a.positive}, {"negative", a.negative}, {"stick", a.stick}, {"invertStick", a.invertStick}, {"triggers", a.triggers}};
+  j["axes"] = ax;
+  j["gamepadButtons"] = gamepadKeys;
+  j["deadZone"] = deadZone;
+  return j;
+}
+
+InputBindings InputBindings::fromJson(const json& j) {
+  if (!j.is_object()) throw std::runtime_error("expected an object with \"axes\" and \"gamepadButtons\"");
+  InputBindings b = defaults();
+  auto strings = [](const json& v, const std::string& where) {
+    if (!v.is_array()) throw std::runtime_error(where + ": expected a list of key names");
+    std::vector<std::string> out;
+    for (auto& e : v) {
+      if (!e.is_string()) throw std::runtime_error(where + ": key names are strings");
+      out.push_back(e.get<std::string>());
+    }
+    return out;
+  };
+  if (j.contains("axes")) {
+    if (!j["axes"].is_object()) throw std::runtime_error("axes: expected an object of axis names");
+    for (auto& [name, a] : j["axes"].items()) {
+      const std::string where = "axes/" + name;
+      if (!a.is_object()) throw std::runtime_error(where + ": expected an object");
+      AxisBinding* target = nullptr;
+      for (auto& x : b.axes)
+        if (x.name == name) target = &x;
+      if (!target) {
+        b.axes.push_back(AxisBinding{name, {}, {}, "", false, false});
+        target = &b.axes.back();
+      }
+      if (a.contains("positive")) target->positive = strings(a["positive"], where + "/positive");
+      if (a.contains("negative")) target->negative = strings(a["negative"], where + "/negative");
+      if (a.contains("stick")) {
+        if (!a["stick"].is_string()) throw std::runtime_error(where + "/stick: expected a gamepad axis name");
+        target->stick = a["stick"].get<std::string>();
+      }
+      if (a.contains("invertStick")) {
+        if (!a["invertStick"].is_boolean()) throw std::runtime_error(where + "/invertStick: expected true or false");
+        target->invertStick = a["invertStick"].get<bool>();
+      }
+      if (a.contains("triggers")) {
+        if (!a["triggers"].is_boolean()) throw std::runtime_error(where + "/triggers: expected true or false");
+        target->triggers = a["triggers"].get<bool>();
+      }
+    }
+  }
+  if (j.contains("gamepadButtons")) {
+    if (!j["gamepadButtons"].is_object()) throw std::runtime_error("gamepadButtons: expected an object of button names");
+    b.gamepadKeys.clear();
+    for (auto& [name, keys] : j["gamepadButtons"].items()) b.gamepadKeys[name] = strings(keys, "gamepadButtons/" + name);
+  }
+  if (j.contains("deadZone")) {
+    if (!j["deadZone"].is_number() || j["deadZone"].get<double>() < 0.0 || j["deadZone"].get<double>() >= 1.0)
+      throw std::runtime_error("deadZone: expected a number from 0 to below 1");
+    b.deadZone = j["deadZone"].get<float>();
+  }
+  return b;
+}
+
+InputBindings InputBindings::load(const std::string& file, Log& log) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) {
+    InputBindings d = defaults();
+    d.save(file);
+    return d;
+  }
+  std::ifstream in(file);
+  json j = json::parse(in, nullptr, false);
+  const std::string name = std::filesystem::path(file).filename().string();
+  if (j.is_discarded()) {
+    log.error(name + ": not valid JSON; using the default key bindings");
+    return defaults();
+  }
+  try {
+    return fromJson(j);
+  } catch (const std::exception& e) {
+    log.error(name + ": " + e.what() + "; using the default key bindings");
+    return defaults();
+  }
+}
+
+bool InputBindings::save(const std::string& file) const {
+  // Write aside, then rename: a crash never leaves half a file.
+  const std::string tmp = file + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    if (!out) return false;
+    out << toJson().dump(2) << "\n";
+    if (!out) return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, file, ec);
+  return !ec;
+}
+
+float InputBindings::keyAxis(const std::string& axis, const std::set<std::string>& held) const {
+  for (auto& a : axes) {
+    if (a.name != axis) continue;
+    float v = 0.f;
+    for (auto& k : a.positive)
+      if (held.count(k)) {
+        v += 1.f;
+        break;
+      }
+    for (auto& k : a.negative)
+      if (held.count(k)) {
+        v -= 1.f;
+        break;
+      }
+    return v;
+  }
+  return 0.f;
+}
+
+bool InputBindings::rebind(const std::string& axisAndSign, const std::string& key) {
+  if (axisAndSign.size() < 2 || key.empty()) return false;
+  const char sign = axisAndSign.back();
+  if (sign != '+' && sign != '-') return false;
+  const std::string name = axisAndSign.substr(0, axisAndSign.size() - 1);
+  for (auto& a : axes)
+    if (a.name == name) {
+      (sign == '+' ? a.positive : a.negative) = {key};
+      return true;
+    }
+  return false;
+}
+
+}  // namespace patrol

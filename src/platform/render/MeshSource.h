@@ -1,0 +1,25 @@
+#pragma once
+// Geometry an object offers to other systems, chiefly the physics world: a MeshCollider on
+// the same object builds its static triangle mesh from it. RoadMesh and MeshRenderer are
+// mesh sources; find one with `obj->getComponent<MeshSource>()`.
+#include <cstdint>
+#include <vector>
+
+#include "platform/engine/Math.h"
+
+namespace patrol {
+
+class MeshSource {
+ public:
+  virtual ~MeshSource() = default;
+  // Triangle list in the object's LOCAL space (metres, before the object's own position,
+  // rotation and scale): three corners per triangle, counter-clockwise seen from the side
+  // the face looks at (right-handed: the face normal is cross(b - a, c - a)).
+  // Built on first use on the main thread; works headless (no GL needed).
+  virtual const std::vector<Vec3>& triangles() const = 0;
+  // Changes whenever the triangles change (a road whose points were edited), so a collider
+  // can tell when to rebuild. Starts at 1.
+  virtual std::uint64_t meshVersion() const { return 1; }
+};
+
+}  // namespace patrol

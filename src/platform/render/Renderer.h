@@ -1,0 +1,75 @@
+#pragma once
+// The 3D renderer: draws every active MeshRenderer and RoadMesh from the cameras, with the
+// sun, hemisphere ambient, point lights, fog in the sky's horizon colour, the skybox
+// material, textures, transparency, reflections, particles and blob shadows, then hands the
+// frame to the UI renderer. GL 3.3 core or GLES 3.0; needs a current context.
+//
+// Cost model (Mesa llvmpipe): every draw call and every uniform change between draws costs
+// tens of microseconds, so geometry is transformed on the CPU into world space and drawn in
+// a handful of calls: one buffer for static geometry (rebuilt only when the static set
+// changes), one streamed buffer per frame for moving geometry, one for transparent geometry
+// (sorted back to front), one for effects. Colours travel as vertex attributes.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/Math.h"
+#include "platform/render/Materials.h"
+#include "platform/render/RenderApi.h"
+
+namespace patrol {
+
+class Engine;
+class GameObject;
+class Camera;
+class RenderTexture;
+class UiRenderer;
+
+struct RenderStats {
+  int drawCalls = 0;
+  int triangles = 0;
+  int staticRebuilds = 0;
+  double cpuMs = 0;  // our CPU time in render() this frame
+};
+
+class Renderer : public RenderBackend {
+ public:
+  Renderer(Engine& engine, std::string contentDir);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  // Builds programs and textures on the current context. False with a reason.
+  bool init(std::string& error);
+
+  // Advances presentation state by the frame's time (particles, UI animation).
+  void advance();
+  // Draws the current state into the bound default framebuffer of width x height pixels.
+  void drawFrame(int width, int height);
+  // Draws a view into a render texture now (mirrors). Safe to call inside drawFrame.
+  void renderToTexture(const ViewSetup& view, RenderTexture& target) override;
+  void setMaterialTexture(const std::string& material, const std::string& property, std::shared_ptr<RenderTexture> tex) override;
+  int viewWidth() const override;
+  int viewHeight() const override;
+  // RGBA pixels of the default framebuffer, top row first.
+  std::vector<std::uint8_t> readPixels(int width, int height) const;
+
+  const MaterialLibrary& materials() const { return materials_; }
+  UiRenderer& ui() { return *ui_; }
+  const RenderStats& stats() const { return stats_; }
+  void releaseRenderTexture(std::uint64_t id);
+
+  // Internal state (Renderer.cpp); public so the file's helpers can name it.
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+  Engine& engine_;
+  std::string contentDir_;
+  MaterialLibrary materials_;
+  std::unique_ptr<UiRenderer> ui_;
+  RenderStats stats_;
+};
+
+}  // namespace patrol

@@ -1,0 +1,148 @@
+#include "platform/ui/UiInput.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/Engine.h"
+#include "platform/ui/Ui.h"
+
+namespace patrol {
+
+namespace {
+
+void setSliderFrom(const UiLayout& layout, Slider* s, Vec2 pos) {
+  const int n = layout.find(s->gameObject());
+  if (n < 0) return;
+  const UiNode& node = layout.nodes()[static_cast<size_t>(n)];
+  const float knob = node.screenSize().y * 0.5f;
+  const float x0 = node.screenMin.x + knob, x1 = node.screenMax.x - knob;
+  const float t = x1 > x0 ? std::clamp((pos.x - x0) / (x1 - x0), 0.f, 1.f) : 0.f;
+  s->setValue(s->minValue + (s->maxValue - s->minValue) * t);
+}
+
+// A button the player can move the focus to: active, interactable, navigable and not
+// covered by something else at its centre.
+bool reachable(const UiLayout& layout, size_t i) {
+  const UiNode& n = layout.nodes()[i];
+  auto* b = n.object->getComponent<Button>();
+  if (!b || !b->enabled() || !b->interactable || !b->navigable || !n.interactable || n.hidden || n.alpha <= 0.01f) return false;
+  const UiHit h = layout.hitTest(n.screenCenter());
+  return h.button == b;
+}
+
+}  // namespace
+
+void UiInput::process(Engine& engine, int width, int height, const std::vector<PointerEvent>& pointers, const std::vector<NavCommand>& nav) {
+  layout_.build(engine, width, height);
+  for (const UiNode& n : layout_.nodes())
+    if (auto* b = n.object->getComponent<Button>()) b->hovered = b->pressed = b->focused = false;
+
+  for (const PointerEvent& ev : pointers) {
+    switch (ev.kind) {
+      case PointerEvent::Kind::Down: {
+        const UiHit hit = layout_.hitTest(ev.position);
+        Component* target = hit.button ? static_cast<Component*>(hit.button) : hit.toggle ? static_cast<Component*>(hit.toggle) : hit.slider;
+        if (hit.blocked) presses_[ev.id] = Press{Ref<Component>(target), ev.position};
+        if (hit.slider && !hit.button) setSliderFrom(layout_, hit.slider, ev.position);
+        focused_.reset();  // the pointer is in use: the keyboard focus steps aside
+        break;
+      }
+      case PointerEvent::Kind::Move: {
+        auto it = presses_.find(ev.id);
+        if (it == presses_.end()) break;
+        it->second.position = ev.position;
+        if (auto* s = dynamic_cast<Slider*>(it->second.target.get())) setSliderFrom(layout_, s, ev.position);
+        break;
+      }
+      case PointerEvent::Kind::Up: {
+        auto it = presses_.find(ev.id);
+        if (it == presses_.end()) break;
+        Component* target = it->second.target.get();
+        presses_.erase(it);
+        if (!target) break;
+        const UiHit hit = layout_.hitTest(ev.position);
+        bool acted = false;
+        if (auto* b = dynamic_cast<Button*>(target); b && hit.button == b) acted = b->click();
+        else if (auto* t = dynamic_cast<Toggle*>(target); t && hit.toggle == t) acted = t->toggle();
+        // A handler may have changed the screen: lay it out again before the next event.
+        if (acted) layout_.build(engine, width, height);
+        break;
+      }
+      case PointerEvent::Kind::Cancel:
+        presses_.erase(ev.id);
+        break;
+    }
+  }
+
+  for (NavCommand c : nav) {
+    switch (c) {
+      case NavCommand::Up: move(layout_, Vec2(0, -1)); break;
+      case NavCommand::Down: move(layout_, Vec2(0, 1)); break;
+      case NavCommand::Left: move(layout_, Vec2(-1, 0)); break;
+      case NavCommand::Right: move(layout_, Vec2(1, 0)); break;
+      case NavCommand::Clear: focused_.reset(); break;
+      case NavCommand::Submit:
+        if (Button* b = focused_.get(); b && b->gameObject() && b->gameObject()->activeInHierarchy()) {
+          if (b->click()) layout_.build(engine, width, height);
+        }
+        break;
+    }
+  }
+  if (Button* f = focused_.get()) {
+    const int n = layout_.find(f->gameObject());
+    if (n < 0 || !reachable(layout_, static_cast<size_t>(n))) focused_.reset();
+  }
+
+  // Looks for drawing: hover (mouse), pressed (held and over), focus.
+  if (mouseInside_ && presses_.empty()) {
+    const UiHit h = layout_.hitTest(mouse_);
+    if (h.button) h.button->hovered = true;
+  }
+  for (auto& [id, p] : presses_) {
+    auto* b = dynamic_cast<Button*>(p.target.get());
+    if (!b) continue;
+    if (layout_.hitTest(p.position).button == b) b->pressed = true;
+    if (id == 0 && layout_.hitTest(p.position).button == b) b->hovered = true;
+  }
+  if (Button* f = focused_.get()) f->focused = true;
+}
+
+void UiInput::move(const UiLayout& layout, Vec2 dir) {
+  const auto& nodes = layout.nodes();
+  int current = focused_ ? layout.find(focused_->gameObject()) : -1;
+  if (current >= 0 && !reachable(layout, static_cast<size_t>(current))) current = -1;
+  int best = -1;
+  float bestScore = 1e30f;
+  if (current < 0) {
+    // Nothing focused yet: the top-left reachable button of the topmost canvas.
+    int topCanvas = -1;
+    for (size_t i = 0; i < nodes.size(); ++i)
+      if (reachable(layout, i)) topCanvas = std::max(topCanvas, nodes[i].canvas);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      if (nodes[i].canvas != topCanvas || !reachable(layout, i)) continue;
+      const Vec2 c = nodes[i].screenCenter();
+      const float score = c.y * 4.f + c.x;
+      if (score < bestScore) {
+        bestScore = score;
+        best = static_cast<int>(i);
+      }
+    }
+  } else {
+    const Vec2 from = nodes[static_cast<size_t>(current)].screenCenter();
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      if (static_cast<int>(i) == current || !reachable(layout, i)) continue;
+      const Vec2 d = nodes[i].screenCenter() - from;
+      const float along = glm::dot(d, dir);
+      if (along <= 1.f) continue;
+      const float across = std::abs(d.x * dir.y - d.y * dir.x);
+      const float score = along + across * 2.5f;
+      if (score < bestScore) {
+        bestScore = score;
+        best = static_cast<int>(i);
+      }
+    }
+  }
+  if (best >= 0) focused_.reset(nodes[static_cast<size_t>(best)].object->getComponent<Button>());
+}
+
+}  // namespace patrol

@@ -1,0 +1,61 @@
+#pragma once
+// Pointer and focus input for the UI, run in the input stage of every frame (also while the
+// game is suspended, so a full-screen ad stays clickable):
+//   - a press goes to the topmost button, toggle or slider under the pointer; releasing over
+//     the same button clicks it (Button::click), over the same toggle flips it;
+//   - Button::pressed is true while a pointer that pressed it is down and over it (several
+//     fingers can hold several buttons: the on-screen pedals), Button::hovered while the
+//     mouse is over it;
+//   - sliders follow the pointer that pressed them;
+//   - arrows / d-pad move a focus across the interactable, navigable buttons that can be
+//     seen; return / gamepad A clicks the focused one.
+// Devices (SDL) turn their events into PointerEvents and NavCommands; no SDL here.
+#include <map>
+#include <vector>
+
+#include "platform/engine/Math.h"
+#include "platform/engine/Ref.h"
+#include "platform/ui/UiLayout.h"
+
+namespace patrol {
+
+class Engine;
+class Button;
+class Component;
+
+struct PointerEvent {
+  enum class Kind { Move, Down, Up, Cancel };
+  Kind kind = Kind::Move;
+  int id = 0;        // 0 the mouse; touches 1000 + finger
+  Vec2 position{0.f};  // window pixels, y down
+};
+
+enum class NavCommand { Up, Down, Left, Right, Submit, Clear };
+
+class UiInput {
+ public:
+  // One frame of UI input against the UI as it is now.
+  void process(Engine& engine, int width, int height, const std::vector<PointerEvent>& pointers, const std::vector<NavCommand>& nav);
+  Button* focused() const { return focused_.get(); }
+  // Where the mouse is (hover), when it is over the window.
+  void setMouse(Vec2 position, bool inside) {
+    mouse_ = position;
+    mouseInside_ = inside;
+  }
+  // True while some pointer press started on a UI control.
+  bool capturing() const { return !presses_.empty(); }
+
+ private:
+  struct Press {
+    Ref<Component> target;  // the button, toggle or slider pressed
+    Vec2 position{0.f};
+  };
+  void move(const UiLayout& layout, Vec2 dir);
+  std::map<int, Press> presses_;
+  Ref<Button> focused_;
+  Vec2 mouse_{-1.f};
+  bool mouseInside_ = false;
+  UiLayout layout_;
+};
+
+}  // namespace patrol

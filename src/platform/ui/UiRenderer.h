@@ -1,0 +1,63 @@
+#pragma once
+// Draws the UI canvases over the 3D image: panels, images, sprites, stat bars, text,
+// buttons with hover / press / disabled / focus looks, sliders, toggles, the camera flash,
+// and full-window images (video). Everything of one canvas pass goes into one vertex
+// buffer and is drawn in as few calls as the textures allow (usually one).
+// Needs a current GL context; build and draw happen on the main thread in the render stage.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/engine/Math.h"
+#include "platform/ui/GlyphAtlas.h"
+#include "platform/ui/UiLayout.h"
+
+namespace patrol {
+
+class Engine;
+
+class UiRenderer {
+ public:
+  explicit UiRenderer(Engine& engine);
+  ~UiRenderer();
+  UiRenderer(const UiRenderer&) = delete;
+  bool init(std::string& error);
+
+  // Eases button looks and stat-bar fills by `realDt` seconds (real time).
+  void advance(float realDt);
+  // Draws every canvas into the bound framebuffer of width x height pixels.
+  void draw(int width, int height);
+  // A full-window picture (a video frame) at `alpha`, drawn at once; `serial` changes with
+  // every new picture so unchanged frames are not uploaded again.
+  void drawImage(const std::uint8_t* rgba, int imageWidth, int imageHeight, std::uint64_t serial, float alpha, int width, int height);
+  int drawCalls() const { return drawCalls_; }
+  // The layout drawn by the last draw() (for automation: where things are).
+  const UiLayout& lastLayout() const { return layout_; }
+  // Extra text drawn over everything (the developer inspector): lines at the top left.
+  void setOverlay(std::vector<std::string> lines) { overlay_ = std::move(lines); }
+
+  struct Vertex {
+    float x, y, lx, ly;
+    float hw, hh, radius, soft;
+    float u, v, layer, mode;
+    std::uint8_t r, g, b, a;
+    std::uint8_t r2, g2, b2, a2;
+  };
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  Engine& engine_;
+  UiLayout layout_;
+  GlyphAtlas atlas_;
+  std::vector<std::string> overlay_;
+  int drawCalls_ = 0;
+  std::int64_t frame_ = 0;
+  float pendingDt_ = 0.f;
+};
+
+}  // namespace patrol
