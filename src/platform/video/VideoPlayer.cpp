@@ -1,0 +1,281 @@
+// The video player: FFmpeg decodes lazily on the main thread, one presented frame per game
+// frame at most (frames skipped by a fast playback speed are decoded but not converted).
+// Decoding is single-threaded, so a run gives the same pictures at the same frames every
+// time, headless included. Clip time follows game time: `playbackSpeed` x the clip's frame
+// rate frames per game second.
+#include "platform/video/VideoPlayer.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cmath>
+
+#include "platform/content/Registry.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/video/ContentPath.h"
+
+namespace patrol {
+
+namespace {
+constexpr int kMaxSide = 4096;             // larger pictures are refused
+constexpr int kMaxPacketsPerFrame = 4096;  // a stream that yields no picture this long is broken
+constexpr std::int64_t kForwardDecode = 90;  // a seek this close ahead decodes forward instead
+}  // namespace
+
+// ---------------------------------------------------------------- decoder
+
+struct VideoPlayer::Decoder {
+  AVFormatContext* fmt = nullptr;
+  AVCodecContext* codec = nullptr;
+  SwsContext* sws = nullptr;
+  AVPacket* packet = nullptr;
+  AVFrame* picture = nullptr;
+  int stream = -1;
+  double fps = 0.0;
+  AVRational timeBase{1, 1};
+  std::int64_t startPts = 0;
+  std::int64_t frames = 0;
+  std::int64_t decoded = -1;  // index of the frame held in `picture`
+  bool flushing = false;
+
+  ~Decoder() {
+    sws_freeContext(sws);
+    av_frame_free(&picture);
+    av_packet_free(&packet);
+    avcodec_free_context(&codec);
+    avformat_close_input(&fmt);
+  }
+
+  // "" when the clip is ready to decode, else the reason.
+  std::string open(const std::string& path) {
+    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return "not a video file";
+    if (avformat_find_stream_info(fmt, nullptr) < 0) return "its streams cannot be read";
+    const AVCodec* dec = nullptr;
+    stream = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &dec, 0);
+    if (stream < 0 || !dec) return "it has no video this game can decode";
+    AVStream* st = fmt->streams[stream];
+    codec = avcodec_alloc_context3(dec);
+    if (!codec || avcodec_parameters_to_context(codec, st->codecpar) < 0) return "its video cannot be set up";
+    codec->thread_count = 1;  // deterministic, and the clips are small
+    if (avcodec_open2(codec, dec, nullptr) < 0) return "its video codec cannot be opened";
+    if (codec->width <= 0 || codec->height <= 0 || codec->width > kMaxSide || codec->height > kMaxSide)
+      return "its picture size is not supported";
+    const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+    fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
+    if (!(fps > 0.0 && fps <= 1000.0)) return "its frame rate is unknown";
+    timeBase = st->time_base;
+    startPts = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+    if (st->nb_frames > 0)
+      frames = st->nb_frames;
+    else if (st->duration != AV_NOPTS_VALUE)
+      frames = std::llround(static_cast<double>(st->duration) * av_q2d(timeBase) * fps);
+    else if (fmt->duration != AV_NOPTS_VALUE)
+      frames = std::llround(static_cast<double>(fmt->duration) / AV_TIME_BASE * fps);
+    packet = av_packet_alloc();
+    picture = av_frame_alloc();
+    if (!packet || !picture) return "out of memory";
+    if (!next()) return "no picture could be decoded";
+    if (frames <= 0) frames = decoded + 1;
+    return {};
+  }
+
+  std::int64_t indexOf(const AVFrame* f) const {
+    const std::int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+    if (pts == AV_NOPTS_VALUE) return decoded + 1;
+    return std::llround(static_cast<double>(pts - startPts) * av_q2d(timeBase) * fps);
+  }
+
+  // Decodes the next picture into `picture`; false at the end of the clip or on an error.
+  bool next() {
+    for (int guard = 0; guard < kMaxPacketsPerFrame; ++guard) {
+      const int r = avcodec_receive_frame(codec, picture);
+      if (r == 0) {
+        decoded = std::max(decoded + 1, indexOf(picture));
+        return true;
+      }
+      if (r != AVERROR(EAGAIN) || flushing) return false;
+      if (av_read_frame(fmt, packet) < 0) {
+        avcodec_send_packet(codec, nullptr);  // drain the frames still inside the decoder
+        flushing = true;
+        continue;
+      }
+      if (packet->stream_index == stream) avcodec_send_packet(codec, packet);  // a damaged packet is skipped
+      av_packet_unref(packet);
+    }
+    return false;
+  }
+
+  // Brings `picture` to the first frame at or after `target`; false when the clip ends first.
+  bool seek(std::int64_t target) {
+    if (decoded >= 0 && target == decoded) return true;
+    if (decoded < 0 || target < decoded || target - decoded > kForwardDecode) {
+      const double seconds = static_cast<double>(target) / fps;
+      const std::int64_t ts = startPts + static_cast<std::int64_t>(seconds / av_q2d(timeBase));
+      if (av_seek_frame(fmt, stream, ts, AVSEEK_FLAG_BACKWARD) < 0) av_seek_frame(fmt, stream, startPts, AVSEEK_FLAG_BACKWARD);
+      avcodec_flush_buffers(codec);
+      flushing = false;
+      decoded = -1;
+    }
+    while (decoded < target)
+      if (!next()) return false;
+    return true;
+  }
+
+  bool convert(VideoFrame& out) {
+    const int w = picture->width, h = picture->height;
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
+    sws = sws_getCachedContext(sws, w, h, static_cast<AVPixelFormat>(picture->format), w, h, AV_PIX_FMT_RGBA, SWS_BILINEAR,
+                               nullptr, nullptr, nullptr);
+    if (!sws) return false;
+    out.width = w;
+    out.height = h;
+    out.rgba.resize(static_cast<size_t>(w) * h * 4);
+    std::uint8_t* dst[4] = {out.rgba.data(), nullptr, nullptr, nullptr};
+    const int stride[4] = {w * 4, 0, 0, 0};
+    sws_scale(sws, picture->data, picture->linesize, 0, h, dst, stride);
+    ++out.serial;
+    return true;
+  }
+};
+
+// ---------------------------------------------------------------- player
+
+VideoPlayer::VideoPlayer() = default;
+VideoPlayer::~VideoPlayer() = default;
+
+void VideoPlayer::onEnable() {
+  if (playOnAwake) Play();
+}
+
+bool VideoPlayer::openClip() {
+  if (decoder_ && openedUrl_ == url) return true;
+  decoder_.reset();
+  frameCount = 0;
+  frameRate = 0.f;
+  openedUrl_.clear();
+  if (url.empty() || url == failedUrl_) return false;  // nothing to play, or already reported
+  Engine& engine = Engine::get();
+  const std::string who = "VideoPlayer on '" + (gameObject() ? gameObject()->path() : std::string()) + "'";
+  const ResolvedContentPath where = resolveContentPath(engine.contentDir, url);
+  if (where.result == ContentPathResult::Refused) {
+    failedUrl_ = url;
+    engine.log().warning(who + ": refused '" + url + "': " + where.reason);
+    return false;
+  }
+  std::string why = where.reason;
+  if (where.result == ContentPathResult::Ok) {
+    av_log_set_level(AV_LOG_FATAL);  // our own line says what went wrong
+    auto d = std::make_unique<Decoder>();
+    why = d->open(where.path);
+    if (why.empty()) decoder_ = std::move(d);
+  }
+  if (!decoder_) {
+    failedUrl_ = url;
+    engine.log().warning(who + ": cannot play '" + url + "': " + why);
+    return false;
+  }
+  openedUrl_ = url;
+  frameCount = decoder_->frames;
+  frameRate = static_cast<float>(decoder_->fps);
+  return true;
+}
+
+void VideoPlayer::Play() {
+  if (!openClip()) {
+    playing = false;
+    showing_ = false;
+    return;
+  }
+  if (playing) return;
+  if (ended_ || frame < 0 || frame >= frameCount) frame = 0;  // after the end: from the start
+  ended_ = false;
+  playing = true;
+  position_ = static_cast<double>(frame);
+  present(frame);
+}
+
+void VideoPlayer::Stop() {
+  playing = false;
+  ended_ = false;
+  showing_ = false;
+  frame = 0;
+  presentedFrame_ = 0;
+  position_ = 0.0;
+}
+
+bool VideoPlayer::isPlaying() const { return playing; }
+
+const VideoFrame* VideoPlayer::currentImage() const { return showing_ && image_.width > 0 ? &image_ : nullptr; }
+
+void VideoPlayer::present(std::int64_t index) {
+  if (index >= frameCount || !decoder_->seek(index)) {
+    reachEnd();
+    return;
+  }
+  if (decoder_->convert(image_)) showing_ = true;
+  frame = index;
+  presentedFrame_ = index;
+}
+
+void VideoPlayer::reachEnd() {
+  ++endCount;
+  // A container may promise more frames than it holds: the last one decoded is the end.
+  if (decoder_->flushing && decoder_->decoded >= 0 && decoder_->decoded + 1 < frameCount) frameCount = decoder_->decoded + 1;
+  if (isLooping) {
+    position_ = std::fmod(std::max(0.0, position_), static_cast<double>(frameCount));
+    const auto index = static_cast<std::int64_t>(position_);
+    if (decoder_->seek(index) && decoder_->convert(image_)) showing_ = true;
+    frame = presentedFrame_ = index;
+  } else {
+    playing = false;
+    showing_ = false;
+    ended_ = true;
+    frame = presentedFrame_ = std::max<std::int64_t>(0, frameCount - 1);
+  }
+  // Raised here, on the main thread, in the player's update.
+  if (loopPointReached) {
+    auto handler = loopPointReached;  // the handler may replace itself
+    handler(*this);
+  }
+}
+
+void VideoPlayer::update() {
+  if (!playing) return;
+  if (url != openedUrl_) {  // a new address while playing: start it from its beginning
+    playing = false;
+    frame = 0;
+    Play();
+    return;
+  }
+  if (frame != presentedFrame_) {  // set from outside: a seek
+    position_ = static_cast<double>(std::max<std::int64_t>(0, frame));
+  } else {
+    const float speed = std::isfinite(playbackSpeed) ? std::max(0.f, playbackSpeed) : 0.f;
+    position_ += static_cast<double>(Engine::get().time().deltaTime) * speed * decoder_->fps;
+  }
+  const auto index = static_cast<std::int64_t>(std::floor(position_));
+  if (index != presentedFrame_ || frame != presentedFrame_) present(index);
+}
+
+PATROL_COMPONENT(VideoPlayer) {
+  t.field("playOnAwake", &VideoPlayer::playOnAwake);
+  t.field("drawOnCameraNearPlane", &VideoPlayer::drawOnCameraNearPlane);
+  t.field("targetCameraAlpha", &VideoPlayer::targetCameraAlpha);
+  t.field("url", &VideoPlayer::url);
+  t.field("frame", &VideoPlayer::frame);
+  t.field("isLooping", &VideoPlayer::isLooping);
+  t.field("playbackSpeed", &VideoPlayer::playbackSpeed);
+  t.field("frameCount", &VideoPlayer::frameCount);
+  t.field("frameRate", &VideoPlayer::frameRate);
+  t.field("endCount", &VideoPlayer::endCount);
+  t.field("playing", &VideoPlayer::playing);
+  t.op("Play", &VideoPlayer::Play);
+  t.op("Stop", &VideoPlayer::Stop);
+}
+
+}  // namespace patrol
