@@ -1,0 +1,155 @@
+#include "gameplay/CourseParts.h"
+
+#include <algorithm>
+
+#include "gameplay/Course.h"
+#include "gameplay/CourseLook.h"
+#include "platform/content/Registry.h"
+#include "platform/engine/Collider.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/render/Scene3D.h"
+#include "platform/vehicle/Vehicle.h"
+
+namespace patrol {
+
+Course* courseOfRoot(GameObject* root) {
+  if (!root) return nullptr;
+  GameObject* road = root->findChild("Road");
+  return road ? road->getComponent<Course>() : nullptr;
+}
+
+// ------------------------------------------------------------------ traffic
+
+void CourseTraffic::awake() {
+  Course* c = courseOfRoot(gameObject()->parent());
+  if (!c || !c->valid()) {
+    Engine::get().log().error("course traffic '" + gameObject()->path() + "': no course beside it; it stays put");
+    return;
+  }
+  course_.reset(c);
+  if (s1 < s0) std::swap(s0, s1);
+  s_ = s0;
+  dir_ = 1;
+  if (!Engine::get().headless) {
+    courseLook::MeshBuilder body;
+    courseLook::car(body, body, Vec3(0.f), Quat(1, 0, 0, 0), model);
+    GameObject* o = Engine::get().createObject("Body", gameObject());
+    auto* r = o->addComponent<MeshRenderer>();
+    r->setMesh(body.data);
+  }
+  place();
+}
+
+void CourseTraffic::place() {
+  Course* c = course_.get();
+  if (!c) return;
+  gameObject()->setPosition(c->worldAt(s_, lat));
+  gameObject()->setRotation(courseLook::yawQuat(c->yawAt(s_) + (dir_ > 0 ? 0.f : 180.f)));
+}
+
+void CourseTraffic::fixedUpdate() {
+  if (!course_) return;
+  s_ += static_cast<float>(dir_) * speed * Engine::get().time().deltaTime;
+  if (s_ >= s1) {
+    s_ = s1;
+    dir_ = -1;
+  } else if (s_ <= s0) {
+    s_ = s0;
+    dir_ = 1;
+  }
+  place();
+}
+
+// ------------------------------------------------------------------ slow-motion views
+
+namespace {
+bool isVehicle(GameObject* o) {
+  for (; o; o = o->parent())
+    if (o->getComponent<VehicleController>()) return true;
+  return false;
+}
+}  // namespace
+
+void CourseCameraZone::onTriggerEnter(Collider& other) {
+  if (!isVehicle(other.gameObject())) return;
+  GameObject* root = gameObject()->parent();
+  if (!root) return;
+  if (GameObject* cine = root->findChild("CameraCine")) {
+    cine->setPosition(cinePosition);
+    cine->setRotation(quatFromEuler(cineRotation));
+  }
+  if (GameObject* back = root->findChild("CameraCineStart")) {
+    back->setPosition(cineStartPosition);
+    back->setRotation(quatFromEuler(cineStartRotation));
+  }
+}
+
+// ------------------------------------------------------------------ weather dressing
+
+void CourseDressing::awake() {
+  Course* c = courseOfRoot(gameObject()->parent());
+  if (!c || !c->valid()) return;
+  courseLook::Dice dice(static_cast<std::uint32_t>(c->mode * 1000 + c->level));
+  courseLook::MeshBuilder tagged, plain;
+  const float edge = c->width * 0.5f + 0.8f;
+  const float len = c->length();
+  if (style == "storm") {
+    // dark wet rocks beyond the barriers and puddles along the kerbs
+    for (float s = 6.f; s < len; s += 11.f) {
+      const int side = dice.unit() < 0.5f ? -1 : 1;
+      const Vec3 p = c->worldAt(s, side * (edge + dice.range(2.5f, 9.f)));
+      const float r = dice.range(0.8f, 2.2f);
+      tagged.add("sphere", Vec3(p.x, -0.3f + r * 0.25f, p.z), courseLook::yawQuat(dice.range(0.f, 360.f)), Vec3(r * 1.4f, r * 0.7f, r),
+                 Vec4(0.3f, 0.3f, 0.32f, 1));
+      if (c->roadAt(s) && dice.unit() < 0.5f) {
+        const Vec3 q = c->worldAt(s + 4.f, side * (c->width * 0.5f - 1.2f), 0.025f);
+        plain.add("cylinder", q, courseLook::yawQuat(c->yawAt(s)), Vec3(dice.range(1.2f, 2.2f), 0.02f, dice.range(2.f, 4.f)),
+                  Vec4(0.16f, 0.2f, 0.26f, 1));
+      }
+    }
+  } else if (style == "snow") {
+    // banks of snow along both barriers
+    for (float s = 2.f; s < len; s += 5.f) {
+      if (!c->roadAt(s)) continue;
+      for (int side : {-1, 1}) {
+        const Vec3 p = c->worldAt(s, side * (edge + 1.3f));
+        tagged.add("sphere", p + Vec3(0, 0.1f, 0), courseLook::yawQuat(c->yawAt(s)), Vec3(dice.range(1.6f, 2.4f), dice.range(0.7f, 1.1f), 5.5f),
+                   Vec4(0.95f, 0.97f, 1.f, 1));
+      }
+    }
+  }
+  auto emit = [&](const char* name, courseLook::MeshBuilder& mb, bool tag) {
+    if (mb.empty()) return;
+    GameObject* o = Engine::get().createObject(name, gameObject());
+    if (tag) o->setTag("mTexturesChange");
+    auto* r = o->addComponent<MeshRenderer>();
+    r->isStatic = true;
+    r->castShadow = false;
+    if (tag) r->mainTexture.name = style == "snow" ? "tex_snow" : "tex_rock";
+    r->setMesh(mb.data);
+  };
+  emit(style == "snow" ? "SnowBanks" : "Rocks", tagged, true);
+  emit("Puddles", plain, false);
+}
+
+}  // namespace patrol
+
+using namespace patrol;
+
+PATROL_COMPONENT(CourseTraffic) {
+  t.field("s0", &CourseTraffic::s0);
+  t.field("s1", &CourseTraffic::s1);
+  t.field("lat", &CourseTraffic::lat);
+  t.field("speed", &CourseTraffic::speed);
+  t.field("model", &CourseTraffic::model);
+}
+
+PATROL_COMPONENT(CourseCameraZone) {
+  t.field("cinePosition", &CourseCameraZone::cinePosition);
+  t.field("cineRotation", &CourseCameraZone::cineRotation);
+  t.field("cineStartPosition", &CourseCameraZone::cineStartPosition);
+  t.field("cineStartRotation", &CourseCameraZone::cineStartRotation);
+}
+
+PATROL_COMPONENT(CourseDressing) { t.field("style", &CourseDressing::style); }
