@@ -1,0 +1,138 @@
+// The chase camera: follows the current vehicle's interpolated pose in lateUpdate with
+// exponential smoothing in game time, so it glides the same at any frame rate and time scale.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/content/Registry.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Scene3D.h"
+#include "platform/vehicle/Vehicle.h"
+
+namespace patrol {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+float wrapAngle(float a) {
+  while (a > kPi) a -= 2.f * kPi;
+  while (a < -kPi) a += 2.f * kPi;
+  return a;
+}
+
+// Fraction of the way to close in dt seconds at `rate` per second.
+float approach(float rate, float dt) { return 1.f - std::exp(-rate * std::max(0.f, dt)); }
+
+}  // namespace
+
+void ChaseCamera::onEnable() {
+  dropped_ = false;
+  placed_ = false;
+  holding_ = true;
+}
+
+void ChaseCamera::dropTarget() {
+  dropped_ = true;
+  if (GameObject* o = gameObject(); o && o->parent()) o->setParent(nullptr);
+}
+
+void ChaseCamera::shakeAll(float strength) {
+  Engine* e = Engine::current();
+  if (!e) return;
+  e->forEachObject([&](GameObject* o) {
+    if (!o->activeInHierarchy()) return;
+    if (auto* c = o->getComponent<ChaseCamera>(); c && c->enabled() && c->following())
+      c->shake_ = std::max(c->shake_, std::clamp(strength, 0.f, 1.f));
+  });
+}
+
+void ChaseCamera::lateUpdate() {
+  if (dropped_) return;
+  VehicleController* v = VehicleController::current();
+  if (!v) return;
+  Engine& e = Engine::get();
+  const float dt = e.time().deltaTime;
+  GameObject* car = v->gameObject();
+  GameObject* self = gameObject();
+  Rigidbody* rb = car->getComponent<Rigidbody>();
+  Vec3 p;
+  Quat q;
+  if (!rb || !rb->renderPose(e.time().interpolation, p, q)) {
+    p = car->position();
+    q = car->rotation();
+  }
+
+  // Sit behind the vehicle's heading, swinging round at turnRate.
+  const Vec3 f = forwardOf(q);
+  const float yaw = std::atan2(f.x, f.z);
+  if (!placed_) {
+    heading_ = yaw;
+    placed_ = true;
+    anchor_ = p;
+  }
+  if (holding_) {
+    const Vec3 moved = p - anchor_;
+    if (moved.x * moved.x + moved.z * moved.z < 0.25f) {
+      heading_ = yaw;
+      return;
+    }
+    holding_ = false;
+  }
+  heading_ = wrapAngle(heading_ + wrapAngle(yaw - heading_) * approach(turnRate, dt));
+  const Vec3 back(std::sin(heading_), 0.f, std::cos(heading_));
+
+  // Speed and boost pull the camera back and widen the view.
+  const float k = std::clamp(std::abs(v->speedKmh()) / 200.f, 0.f, 1.3f);
+  pull_ += (pullBack * k - pull_) * approach(2.f, dt);
+  fovExtra_ += (fovGain * k + (v->boosting() ? boostFov : 0.f) - fovExtra_) * approach(3.f, dt);
+
+  const Vec3 desired = p - back * (distance + pull_) + Vec3(0.f, height, 0.f);
+  Vec3 pos = self->position();
+  pos += (desired - pos) * approach(followRate, dt);
+  pos.y = std::max(pos.y, p.y + 0.6f);
+  const Vec3 look = p + back * lookAhead + Vec3(0.f, lookHeight, 0.f);
+  Quat rot = lookRotation(look - pos);
+
+  // Lean into turns (yaw rate to roll), and shake after a crash.
+  const float yawRate = rb ? rb->angularVelocity().y : 0.f;
+  leanNow_ += (std::clamp(yawRate / 1.2f, -1.f, 1.f) * lean - leanNow_) * approach(3.f, dt);
+  rot = rot * glm::angleAxis(glm::radians(-leanNow_), Vec3(0, 0, 1));
+  Vec3 shakeOffset(0.f);
+  if (shake_ > 0.001f) {
+    shakeTime_ += dt;
+    const float a = shake_ * 0.3f;
+    shakeOffset = rot * Vec3(a * std::sin(shakeTime_ * 41.f), a * std::sin(shakeTime_ * 57.f + 1.3f), 0.f);
+    shake_ *= std::exp(-3.5f * dt);
+  } else {
+    shake_ = 0.f;
+  }
+  self->setPosition(pos + shakeOffset);
+  self->setRotation(rot);
+
+  if (auto* cam = self->getComponent<Camera>()) {
+    if (baseFov_ < 0.f) baseFov_ = cam->fieldOfView;
+    cam->fieldOfView = baseFov_ + fovExtra_;
+  }
+}
+
+}  // namespace patrol
+
+using namespace patrol;
+
+PATROL_COMPONENT(ChaseCamera) {
+  t.field("distance", &ChaseCamera::distance);
+  t.field("height", &ChaseCamera::height);
+  t.field("lookAhead", &ChaseCamera::lookAhead);
+  t.field("lookHeight", &ChaseCamera::lookHeight);
+  t.field("followRate", &ChaseCamera::followRate);
+  t.field("turnRate", &ChaseCamera::turnRate);
+  t.field("pullBack", &ChaseCamera::pullBack);
+  t.field("fovGain", &ChaseCamera::fovGain);
+  t.field("boostFov", &ChaseCamera::boostFov);
+  t.field("lean", &ChaseCamera::lean);
+  t.op("dropTarget", &ChaseCamera::dropTarget);
+  t.op("switchOn", &ChaseCamera::switchOn);
+  t.op("switchOff", &ChaseCamera::switchOff);
+}

@@ -1,0 +1,172 @@
+// Touch driving controls: the buttons and the input stage that reads them.
+#include "platform/vehicle/TouchDrivingControls.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/content/Registry.h"
+#include "platform/engine/Engine.h"
+#include "platform/host/Host.h"
+#include "platform/store/SettingsStore.h"
+#include "platform/ui/Ui.h"
+#include "state/Keys.h"
+
+namespace patrol {
+
+namespace {
+
+std::vector<Ref<TouchDrivingControls>>& live() {
+  static std::vector<Ref<TouchDrivingControls>> v;
+  return v;
+}
+
+// Runs after the device layers' pollInput (it is added to the engine later), so the buttons'
+// pressed flags of this frame are seen before the fixed steps read the axes.
+class TouchInputStage : public EngineSystem {
+ public:
+  void pollInput(Input& in) override {
+    auto list = live();
+    for (auto& r : list)
+      if (TouchDrivingControls* c = r.get()) c->feed(in);
+  }
+};
+
+const Vec4 kPanel{0.05f, 0.09f, 0.2f, 0.55f};
+const Vec4 kAccent{0.12f, 0.42f, 0.95f, 0.7f};
+
+}  // namespace
+
+void TouchDrivingControls::awake() { build(); }
+
+void TouchDrivingControls::onEnable() {
+  std::erase_if(live(), [&](const Ref<TouchDrivingControls>& r) { return !r || r.get() == this; });
+  live().push_back(Ref<TouchDrivingControls>(this));
+}
+
+void TouchDrivingControls::onDisable() {
+  std::erase_if(live(), [&](const Ref<TouchDrivingControls>& r) { return !r || r.get() == this; });
+  if (Engine* e = Engine::current()) release(e->input());
+}
+
+void TouchDrivingControls::build() {
+  GameObject* parent = canvas.get() ? canvas.get() : gameObject();
+  Engine& e = Engine::get();
+  GameObject* root = e.createObject("DrivingControls", parent);
+  auto* rt = root->addComponent<RectTransform>();
+  rt->anchorMin = Vec2(0.f, 0.f);
+  rt->anchorMax = Vec2(1.f, 1.f);
+  rt->sizeDelta = Vec2(0.f, 0.f);
+  root_.reset(root);
+
+  // anchor (0 left / 1 right, bottom), position from that corner, size: reference pixels.
+  auto button = [&](const char* name, const char* label, float ax, Vec2 pos, Vec2 size, const Vec4& colour, int fontSize) {
+    GameObject* o = e.createObject(name, root);
+    auto* r = o->addComponent<RectTransform>();
+    r->anchorMin = r->anchorMax = r->pivot = Vec2(ax, 0.f);
+    r->anchoredPosition = Vec2(ax == 0.f ? pos.x : -pos.x, pos.y);
+    r->sizeDelta = size;
+    auto* img = o->addComponent<Image>();
+    img->color = colour;
+    img->cornerRadius = 36.f;
+    img->raycastTarget = true;
+    auto* b = o->addComponent<Button>();
+    GameObject* t = e.createObject("Label", o);
+    auto* tr = t->addComponent<RectTransform>();
+    tr->anchorMin = Vec2(0.f, 0.f);
+    tr->anchorMax = Vec2(1.f, 1.f);
+    tr->sizeDelta = Vec2(0.f, 0.f);
+    auto* text = t->addComponent<Text>();
+    text->text = label;
+    text->fontSize = fontSize;
+    return b;
+  };
+  left_.reset(button("SteerLeft", "\u25C0", 0.f, Vec2(48, 48), Vec2(230, 230), kPanel, 96));
+  right_.reset(button("SteerRight", "\u25B6", 0.f, Vec2(302, 48), Vec2(230, 230), kPanel, 96));
+  gas_.reset(button("Accelerate", "GAS", 1.f, Vec2(48, 48), Vec2(230, 280), kAccent, 48));
+  brake_.reset(button("Brake", "BRAKE", 1.f, Vec2(302, 48), Vec2(210, 210), kPanel, 40));
+  boost_.reset(button("Boost", "BOOST", 1.f, Vec2(48, 352), Vec2(230, 130), Vec4(0.95f, 0.62f, 0.1f, 0.7f), 40));
+  Button* a = button("AutoAccelerate", "AUTO", 1.f, Vec2(302, 282), Vec2(210, 110), kPanel, 36);
+  UiBinding bind;
+  bind.target.reset(gameObject());
+  bind.targetPath = gameObject()->path();
+  bind.type = "TouchDrivingControls";
+  bind.operation = "ToggleAutoAccelerate";
+  a->onClick.push_back(bind);
+  auto_.reset(a);
+  if (GameObject* l = a->gameObject()->findChild("Label")) autoLabel_.reset(l->getComponent<Text>());
+}
+
+bool TouchDrivingControls::autoAccelerate() const { return Engine::get().store().getInt(keys::AutoAccelerate) == 1; }
+
+void TouchDrivingControls::ToggleAutoAccelerate() {
+  Engine::get().store().setInt(keys::AutoAccelerate, autoAccelerate() ? 0 : 1);
+}
+
+void TouchDrivingControls::update() {
+  if (Text* t = autoLabel_.get()) t->text = autoAccelerate() ? "AUTO ON" : "AUTO";
+  if (Button* a = auto_.get())
+    if (auto* img = a->gameObject()->getComponent<Image>()) img->color = autoAccelerate() ? kAccent : kPanel;
+}
+
+void TouchDrivingControls::release(Input& in) {
+  if (fedH_) in.setDeviceAxis("Horizontal", 0.f);
+  if (fedV_) in.setDeviceAxis("Vertical", 0.f);
+  if (fedBoost_) in.setDeviceAxis("Boost", 0.f);
+  fedH_ = fedV_ = fedBoost_ = false;
+}
+
+void TouchDrivingControls::feed(Input& in) {
+  GameObject* root = root_.get();
+  if (!root || !isActiveAndEnabled()) return;
+  const bool show = !(hideWithGamepad && in.lastDevice() == InputDevice::Gamepad);
+  if (root->activeSelf() != show) root->setActive(show);
+  if (!show) {
+    release(in);
+    return;
+  }
+  auto held = [](const Ref<Button>& b) { return b.get() && b->pressed && b->interactable; };
+  const bool l = held(left_), r = held(right_), g = held(gas_), br = held(brake_), bo = held(boost_);
+  if (l || r) {
+    in.setDeviceAxis("Horizontal", (r ? 1.f : 0.f) - (l ? 1.f : 0.f));
+    fedH_ = true;
+  } else if (fedH_) {
+    in.setDeviceAxis("Horizontal", 0.f);
+    fedH_ = false;
+  }
+  // Auto-accelerate drives on while the player plays by touch, unless braking.
+  const bool autoGas = autoAccelerate() && in.lastDevice() == InputDevice::Touch;
+  if (g || br || autoGas) {
+    in.setDeviceAxis("Vertical", br ? -1.f : 1.f);
+    fedV_ = true;
+  } else if (fedV_) {
+    in.setDeviceAxis("Vertical", 0.f);
+    fedV_ = false;
+  }
+  if (bo) {
+    in.setDeviceAxis("Boost", 1.f);
+    fedBoost_ = true;
+  } else if (fedBoost_) {
+    in.setDeviceAxis("Boost", 0.f);
+    fedBoost_ = false;
+  }
+}
+
+}  // namespace patrol
+
+using namespace patrol;
+
+PATROL_COMPONENT(TouchDrivingControls) {
+  t.field("canvas", &TouchDrivingControls::canvas);
+  t.field("hideWithGamepad", &TouchDrivingControls::hideWithGamepad);
+  t.op("ToggleAutoAccelerate", &TouchDrivingControls::ToggleAutoAccelerate);
+}
+
+PATROL_HOST_INIT(vehicleInput) {
+  Plugin p;
+  p.name = "vehicle-input";
+  p.order = 90;  // after the device layers: its pollInput runs after theirs
+  auto stage = std::make_shared<TouchInputStage>();
+  p.start = [stage](Engine& e, const HostOptions&) { e.addSystem(stage.get()); };
+  p.stop = [stage](Engine& e) { e.removeSystem(stage.get()); };
+  Host::get().addPlugin(std::move(p));
+}
