@@ -287,7 +287,11 @@ bool zlibDecompress(const std::uint8_t* data, size_t size, std::vector<std::uint
     }
     if (r.bad) return false;
   }
-  return true;
+  // The Adler-32 of the data follows, on a byte boundary.
+  const size_t at = r.pos;
+  if (at + 4 > r.size) return false;
+  const std::uint32_t want = (std::uint32_t(r.p[at]) << 24) | (std::uint32_t(r.p[at + 1]) << 16) | (std::uint32_t(r.p[at + 2]) << 8) | r.p[at + 3];
+  return want == adler32(out.data(), out.size());
 }
 
 // ---------------------------------------------------------------- PNG
@@ -375,6 +379,7 @@ std::string decode(const std::vector<std::uint8_t>& b, Image& img) {
     if (pos + 12 + len > b.size()) return "truncated chunk";
     const std::string t(reinterpret_cast<const char*>(&b[pos + 4]), 4);
     const std::uint8_t* d = &b[pos + 8];
+    if (crc32(&b[pos + 4], len + 4) != be32(&b[pos + 8 + len])) return "damaged chunk " + t + " (checksum)";
     if (t == "IHDR") {
       if (len < 13) return "bad IHDR";
       w = static_cast<int>(be32(d));

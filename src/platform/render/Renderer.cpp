@@ -25,6 +25,7 @@
 #include "platform/render/RoadMesh.h"
 #include "platform/render/Scene3D.h"
 #include "platform/render/Shaders.h"
+#include "platform/render/VideoOverlay.h"
 #include "platform/ui/UiRenderer.h"
 
 namespace patrol {
@@ -988,7 +989,8 @@ void Renderer::drawFrame(int width, int height) {
     first = false;
   }
 
-  // --- the UI
+  // --- video over the 3D image, then the UI
+  drawVideoOverlays(engine_, width, height, ui_.get());
   ui_->draw(width, height);
   stats_.drawCalls += ui_->drawCalls();
   stats_.cpuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();

@@ -26,12 +26,51 @@ class DemoPanel : public Component {
   Ref<Light> sun;
   Ref<GameObject> spin;
   Ref<ParticleSystem> confetti;
+  Ref<MeshRenderer> ground;
   int clicks = 0;
   int skyIndex = 0;
   float level = 0.4f;
   float spinSpeed = 24.f;  // degrees a second, game time
 
+ private:
+  bool portrait_ = false, laidOut_ = false;
+
+ public:
+
   void start() override { refresh(); }
+
+  // Portrait windows get a portrait canvas (1080 x 1920) and a stacked layout, so the
+  // controls keep their size on a phone held upright.
+  void lateUpdate() override {
+    const Engine& e = Engine::get();
+    const bool portrait = e.screenHeight > e.screenWidth;
+    if (portrait == portrait_ && laidOut_) return;
+    portrait_ = portrait;
+    laidOut_ = true;
+    if (Camera* cam = Camera::main()) cam->fieldOfView = portrait ? 80.f : 55.f;
+    Canvas* canvas = gameObject()->getComponent<Canvas>();
+    if (canvas) {
+      canvas->referenceWidth = portrait ? 1080.f : 1920.f;
+      canvas->referenceHeight = portrait ? 1920.f : 1080.f;
+    }
+    struct Place {
+      const char* path;
+      Vec2 landscape, portrait;
+    };
+    static const Place places[] = {
+        {"Cash", {-40, -40}, {-40, -370}},   {"Weather", {-40, -176}, {-40, -506}}, {"Drain", {-486, 48}, {-162, 212}},
+        {"Boost", {-162, 48}, {162, 212}},   {"FlashButton", {162, 48}, {-162, 48}}, {"Locked", {486, 48}, {162, 48}},
+        {"SkyName", {0, 210}, {0, 376}},
+    };
+    for (const Place& p : places)
+      if (GameObject* o = gameObject()->findChild(p.path))
+        if (auto* rt = o->getComponent<RectTransform>()) rt->anchoredPosition = portrait ? p.portrait : p.landscape;
+    if (GameObject* cash = gameObject()->findChild("Cash"))
+      if (auto* rt = cash->getComponent<RectTransform>()) {
+        rt->anchorMin = rt->anchorMax = rt->pivot = portrait ? Vec2(0, 1) : Vec2(1, 1);
+        rt->anchoredPosition = portrait ? Vec2(40, -370) : Vec2(-40, -40);
+      }
+  }
 
   void update() override {
     if (GameObject* s = spin.get()) s->rotateLocal(Vec3(0.f, spinSpeed * Engine::get().time().deltaTime, 0.f));
@@ -71,6 +110,10 @@ class DemoPanel : public Component {
   void hideFlash() {
     if (GameObject* f = flash.get()) f->setActive(false);
   }
+  // A new main texture for the ground, as the gameplay scene does per mode.
+  void Retexture(const std::string& texture) {
+    if (MeshRenderer* g = ground.get()) g->mainTexture = TextureRef{{texture}};
+  }
   void ToggleRain() {
     if (Toggle* t = rainToggle.get()) t->toggle();
   }
@@ -104,6 +147,7 @@ PATROL_COMPONENT(DemoPanel) {
   t.field("sun", &DemoPanel::sun);
   t.field("spin", &DemoPanel::spin);
   t.field("confetti", &DemoPanel::confetti);
+  t.field("ground", &DemoPanel::ground);
   t.field("clicks", &DemoPanel::clicks);
   t.field("skyIndex", &DemoPanel::skyIndex);
   t.field("level", &DemoPanel::level);
@@ -116,6 +160,7 @@ PATROL_COMPONENT(DemoPanel) {
   t.op("hideFlash", &DemoPanel::hideFlash);
   t.op("SetRain", &DemoPanel::SetRain);
   t.op("ToggleRain", &DemoPanel::ToggleRain);
+  t.op("Retexture", &DemoPanel::Retexture);
 }
 
 }  // namespace patrol

@@ -1,0 +1,201 @@
+// The windowed game under a private X server (Xvfb): a real pointer click and real key
+// presses (xdotool) reach the Demo scene's buttons where the UI draws them, a held button
+// reads as pressed, and the window remembers its size. Skipped where Xvfb or xdotool is
+// missing.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "support/GameRun.h"
+
+using namespace patrol::test;
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " > /dev/null 2>&1").c_str()) == 0; }
+
+// A private X server on the first free display number from 90.
+class Xvfb {
+ public:
+  bool start() {
+    for (int n = 90; n < 160; ++n) {
+      if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+      display_ = ":" + std::to_string(n);
+      pid_ = fork();
+      if (pid_ == 0) {
+        const int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "1400x900x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      for (int i = 0; i < 100; ++i) {
+        if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) return true;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) break;  // lost the race for this number
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      pid_ = -1;
+    }
+    return false;
+  }
+  ~Xvfb() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// The game with a script fed line by line, so the test can act between frames.
+class Game {
+ public:
+  bool start(const std::string& display, const std::string& dataDir) {
+    int in[2], out[2];
+    if (pipe(in) || pipe(out)) return false;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      const int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 2);
+      for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+      setenv("DISPLAY", display.c_str(), 1);
+      unsetenv("SDL_VIDEODRIVER");
+      unsetenv("WAYLAND_DISPLAY");
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      execl(PATROL_EXE, PATROL_EXE, "--scene", "Demo", "--width", "1280", "--height", "720", "--data-dir", dataDir.c_str(), "--content-dir",
+            PATROL_CONTENT_DIR, "--script", "-", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    in_ = in[1];
+    out_ = out[0];
+    return true;
+  }
+  void send(const std::string& lines) { (void)!write(in_, lines.data(), lines.size()); }
+  // Runs `frames` frames and returns the dump after them (null on timeout or exit).
+  json step(int frames) {
+    send("frames " + std::to_string(frames) + "\ndump\n");
+    std::string line;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until) {
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, 200) <= 0) continue;
+      char c;
+      if (read(out_, &c, 1) != 1) return nullptr;
+      if (c != '\n') {
+        line += c;
+        continue;
+      }
+      if (!line.empty() && line[0] == '{') return json::parse(line, nullptr, false);
+      line.clear();
+    }
+    return nullptr;
+  }
+  int quit() {
+    send("quit\n");
+    close(in_);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    close(out_);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  ~Game() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1;
+};
+
+int clicks(const json& dump) { return component(dump, "DemoPanel")["clicks"].get<int>(); }
+
+json button(const json& dump, const std::string& path) {
+  for (auto& b : dump["render"]["buttons"])
+    if (b["path"] == path) return b;
+  return nullptr;
+}
+
+int run(const std::string& cmd) { return std::system(cmd.c_str()); }
+
+}  // namespace
+
+TEST(RenderWindow, RealPointerAndKeyEventsPressTheButtonsWhereTheyAreDrawn) {
+  if (!have("Xvfb") || !have("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+  Xvfb x;
+  ASSERT_TRUE(x.start()) << "no free X display";
+  const std::string data = freshDir("window");
+  Game game;
+  ASSERT_TRUE(game.start(x.display(), data));
+  json d = game.step(10);
+  ASSERT_TRUE(d.is_object()) << "the game did not answer";
+  ASSERT_EQ(d["render"]["width"], 1280);
+  ASSERT_EQ(clicks(d), 0);
+  const json boost = button(d, "Hud/Boost");
+  ASSERT_TRUE(boost.is_object());
+  const int cx = static_cast<int>(boost["rect"][0].get<float>() + boost["rect"][2].get<float>() / 2);
+  const int cy = static_cast<int>(boost["rect"][1].get<float>() + boost["rect"][3].get<float>() / 2);
+
+  const std::string xdo = "DISPLAY=" + x.display() + " xdotool ";
+  const std::string win = "$(" + xdo + "search --sync --name Patrol | head -1)";
+  // Pressed while held, clicked on release.
+  ASSERT_EQ(run(xdo + "mousemove --window " + win + " " + std::to_string(cx) + " " + std::to_string(cy) + " mousedown 1"), 0);
+  d = game.step(3);
+  EXPECT_TRUE(button(d, "Hud/Boost")["pressed"].get<bool>());
+  EXPECT_EQ(clicks(d), 0);
+  ASSERT_EQ(run(xdo + "mouseup 1"), 0);
+  d = game.step(3);
+  EXPECT_EQ(clicks(d), 1);
+  EXPECT_FALSE(button(d, "Hud/Boost")["pressed"].get<bool>());
+  EXPECT_NEAR(component(d, "DemoPanel")["level"].get<float>(), 0.5f, 1e-4f);
+
+  // A press that slides off the button before the release clicks nothing.
+  ASSERT_EQ(run(xdo + "mousemove --window " + win + " " + std::to_string(cx) + " " + std::to_string(cy) + " mousedown 1 mousemove --window " +
+                win + " 640 300 mouseup 1"),
+            0);
+  d = game.step(3);
+  EXPECT_EQ(clicks(d), 1);
+
+  // Keyboard: the arrows bring a focus onto the buttons, return clicks the focused one.
+  ASSERT_EQ(run(xdo + "windowfocus --sync " + win + " key Right"), 0);
+  d = game.step(3);
+  int focused = 0;
+  for (auto& b : d["render"]["buttons"]) focused += b["focused"].get<bool>() ? 1 : 0;
+  EXPECT_EQ(focused, 1);
+  ASSERT_EQ(run(xdo + "key Return"), 0);
+  d = game.step(3);
+  EXPECT_EQ(clicks(d), 2);
+
+  EXPECT_EQ(game.quit(), 0);
+  std::ifstream in(data + "/window.json");
+  const json saved = json::parse(in, nullptr, false);
+  ASSERT_TRUE(saved.is_object()) << "window.json";
+  EXPECT_EQ(saved["width"], 1280);
+  EXPECT_EQ(saved["fullscreen"], false);
+}
