@@ -2,6 +2,8 @@
 // that stays put, and bit-identical results for the same inputs.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "vehicle_support.h"
 
 using namespace patrol::test;
@@ -75,4 +77,18 @@ TEST(PhysicsBodies, SameInputsGiveBitIdenticalResults) {
   EXPECT_EQ(va["position"], vb["position"]);
   EXPECT_EQ(va["rotation"], vb["rotation"]);
   EXPECT_EQ(va["speed"], vb["speed"]);
+}
+
+TEST(PhysicsBodies, HugeStaticBoxIsSolidGround) {
+  GameOptions o;
+  o.contentDir = vehicleContent("vehicle");
+  o.scene = "BigFloor";
+  GameRun run = runGame("input Vertical 1\nseconds 6\ninput Horizontal 0.4\nseconds 6\ndump\n", o);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto& v = run.last()["vehicle"];
+  EXPECT_GT(num(v["speed"]), 60.f);
+  EXPECT_NEAR(num(v["position"][1]), 0.f, 0.04f) << "on the floor: wheel rays that miss leave the car floating or sinking";
+  // Upright: the rotation's X and Z parts (tilt) stay small.
+  EXPECT_LT(std::abs(num(v["rotation"][1])), 0.1f);
+  EXPECT_LT(std::abs(num(v["rotation"][3])), 0.1f);
 }

@@ -94,3 +94,16 @@ TEST(VehicleSound, EngineToneStaysInItsBounds) {
     }
   }
 }
+
+TEST(VehicleSound, PoliceSirenTogglesWithH) {
+  const std::string script =
+      "frames 5\ninput key:h 1\nframes 1\ninput key:h 0\nframes 2\ndump\n"  // on
+      "input key:h 1\nframes 1\ninput key:h 0\nframes 2\ndump\n";           // off
+  GameRun run = runWithSound(0, "vehicle", "FinalScene", script);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(run.dumps.size(), 2u);
+  EXPECT_TRUE(run.dumps[0]["vehicle"]["siren"].get<bool>());
+  EXPECT_EQ(audioWithClip(run.dumps[0], "siren")["playCount"], 1);
+  EXPECT_FALSE(run.dumps[1]["vehicle"]["siren"].get<bool>());
+  EXPECT_EQ(audioWithClip(run.dumps[1], "siren")["playCount"], 1) << "switching off plays nothing";
+}

@@ -70,6 +70,8 @@ class Rigidbody : public Component, public RenderPose {
   bool havePose_ = false;
 };
 
+// A box. A static one larger than 200 m across is built from triangles (a huge box shape
+// makes wheel rays miss in single precision).
 class BoxCollider : public Collider {
  public:
   Vec3 center{0.f};      // local

@@ -404,9 +404,25 @@ void PhysicsWorld::Impl::buildStatic(ColliderEntry& c) {
   c.rot = o->rotation();
   btTransform t;
   t.setIdentity();
-  if (auto* box = dynamic_cast<BoxCollider*>(c.c)) {
-    const Vec3 s = worldScale(*o);
-    c.shape = std::make_unique<btBoxShape>(bt(glm::max(glm::abs(box->size * s) * 0.5f, Vec3(0.005f))));
+  auto* box = dynamic_cast<BoxCollider*>(c.c);
+  const Vec3 half = box ? glm::max(glm::abs(box->size * worldScale(*o)) * 0.5f, Vec3(0.005f)) : Vec3(0.f);
+  if (box && std::max(half.x, std::max(half.y, half.z)) > 100.f) {
+    // A huge box (a floor) as a box shape makes wheel rays miss in single precision: its
+    // faces become triangles of at most 16 m instead.
+    const Mat4 m = o->localToWorld();
+    c.mesh = std::make_unique<btTriangleMesh>(true, false);
+    auto corner = [&](int i) {
+      const Vec3 u((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f);
+      return Vec3(m * Vec4(box->center + u * box->size, 1.f));
+    };
+    const int faces[6][4] = {{2, 3, 7, 6}, {0, 4, 5, 1}, {4, 6, 7, 5}, {0, 1, 3, 2}, {1, 5, 7, 3}, {0, 2, 6, 4}};
+    for (const auto& f : faces) {
+      addSplit(*c.mesh, corner(f[0]), corner(f[1]), corner(f[2]), 16.f);
+      addSplit(*c.mesh, corner(f[0]), corner(f[2]), corner(f[3]), 16.f);
+    }
+    c.shape = std::make_unique<btBvhTriangleMeshShape>(c.mesh.get(), true);
+  } else if (box) {
+    c.shape = std::make_unique<btBoxShape>(bt(half));
     t.setRotation(bt(c.rot));
     t.setOrigin(bt(Vec3(o->localToWorld() * Vec4(box->center, 1.f))));
   } else {

@@ -130,7 +130,7 @@ class ChaseCamera : public Component {
   float pullBack = 2.2f;    // extra metres at 200 km/h
   float fovGain = 9.f;      // extra degrees at 200 km/h
   float boostFov = 6.f;     // extra degrees while boosting
-  float lean = 4.f;         // degrees of roll into a full turn
+  float lean = 3.f;         // degrees of roll into a full turn
 
   // Detaches the camera from any parent and forgets the vehicle and its body: it stops following.
   void dropTarget();

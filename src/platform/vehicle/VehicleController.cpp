@@ -196,7 +196,7 @@ VehicleController::Controls VehicleController::readInput() const {
   c.steer = std::clamp(in.getAxis("Horizontal"), -1.f, 1.f);
   c.throttle = std::clamp(in.getAxis("Vertical"), -1.f, 1.f);
   c.brake = in.getKey("space") || in.getAxis("Brake") > 0.5f;
-  c.boost = in.getKey("left shift") || in.getKey("gamepad:a") || in.getAxis("Boost") > 0.5f;
+  c.boost = in.getKey("left shift") || in.getKey("right shift") || in.getKey("gamepad a") || in.getAxis("Boost") > 0.5f;
   return c;
 }
 
@@ -358,7 +358,7 @@ void VehicleController::onDestroy() { onDisable(); }
 
 void VehicleController::update() {
   const Input& in = Engine::get().input();
-  if (this == current() && row().police && (in.getKeyDown("h") || in.getKeyDown("gamepad:y"))) sirenOn = !sirenOn;
+  if (this == current() && row().police && (in.getKeyDown("h") || in.getKeyDown("gamepad y"))) sirenOn = !sirenOn;
   updateSounds();
 }
 
