@@ -107,3 +107,13 @@ TEST(VehicleSound, PoliceSirenTogglesWithH) {
   EXPECT_FALSE(run.dumps[1]["vehicle"]["siren"].get<bool>());
   EXPECT_EQ(audioWithClip(run.dumps[1], "siren")["playCount"], 1) << "switching off plays nothing";
 }
+
+TEST(VehicleSound, CrashPlaysTheCrunchAndShakesTheCamera) {
+  GameRun run = runWithSound(0, "vehicle_wall", "FinalScene", "input Vertical 1\nseconds 2\ndump\nseconds 3\ndump\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(run.dumps.size(), 2u);
+  EXPECT_EQ(audioWithClip(run.dumps[0], "crunch")["playCount"], 0);
+  EXPECT_GE(audioWithClip(run.dumps[1], "crunch")["playCount"].get<int>(), 1);
+  EXPECT_LT(num(run.dumps[1]["vehicle"]["position"][2]), 60.f) << "the wall stops the car";
+  EXPECT_GT(num(run.dumps[1]["chaseCamera"]["shake"]), 0.f);
+}

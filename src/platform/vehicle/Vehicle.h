@@ -135,6 +135,7 @@ class ChaseCamera : public Component {
   // Detaches the camera from any parent and forgets the vehicle and its body: it stops following.
   void dropTarget();
   bool following() const { return !dropped_; }
+  float shake() const { return shake_; }  // 0 still .. 1 a hard crash, fading
   // Shakes every active chase camera (strength 0..1, a hard crash is 1).
   static void shakeAll(float strength);
   // Automation: setEnabled(true / false).

@@ -5,7 +5,8 @@
 // MeshRenderers when the component wakes. The garage showroom uses it alone; a vehicle's
 // VehicleController builds one as its "Model" child when the scene gives none.
 //
-// Children made (object-local, origin on the ground between the axles, +Z forward):
+// Every child of the component's object is a part (a rebuild removes them all): give the
+// model an object of its own. Children made (object-local, origin on the ground between the axles, +Z forward):
 //   Body, Nose, Cabin, Screen, Roof, Bumper*, Light*, Stripe*, LightBar (police),
 //   WheelFL / WheelFR / WheelRL / WheelRR (each a pivot at the wheel centre: Tyre, Rim, Spoke)
 #include <string>
