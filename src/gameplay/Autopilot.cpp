@@ -29,11 +29,11 @@ bool airborneStretch(const Course& c, float s) {
   return !c.roadAt(s);
 }
 
-// On the last stretch before a jump's lip: never brake there, the speed is what carries it.
-bool runUp(const Course& c, float s) {
+// The jump whose run-up (the last 35 m before its kick ramp) or ramp the car is on, or null.
+const CourseFeature* jumpAhead(const Course& c, float s) {
   for (const CourseFeature& f : c.features)
-    if (f.kind == "jump" && s > f.s0 - 45.f && s <= f.s0 - 1.f) return true;
-  return false;
+    if (f.kind == "jump" && s > f.s - 35.f && s <= f.s0 - 0.5f) return &f;
+  return nullptr;
 }
 
 }  // namespace
@@ -88,7 +88,8 @@ void Autopilot::pollInput(Input& input) {
   const float yawRate = rb ? rb->angularVelocity().y : 0.f;
 
   // Learn which way the car answers the wheel: the yaw rate follows the last frame's steering.
-  if (std::abs(speed) > 4.f && std::abs(steer_) > 0.1f && std::abs(yawRate) < 1.2f && course->roadAt(s_) &&
+  // (Only until the probe below has measured it: a landing's jolt would read as an answer.)
+  if (!calibrated_ && std::abs(speed) > 4.f && std::abs(steer_) > 0.1f && std::abs(yawRate) < 1.2f && course->roadAt(s_) &&
       glm::dot(fwd, course->forwardAt(s_)) > 0.85f) {
     response_ = std::clamp(response_ + steer_ * yawRate * steerSign_ * (speed > 0.f ? 1.f : -1.f), -3.f, 3.f);
     if (response_ < -1.f) {
@@ -115,11 +116,14 @@ void Autopilot::pollInput(Input& input) {
   float steer = angle / kFullLock + kYawGain * (wantedYawRate - yawRate) + kCrossGain * offLine;
 
   // --- speed: the course's target a little ahead (reaction time), throttle or brake to it
-  target_ = course->speedAt(s + std::max(speed, 0.f) * 0.35f);
+  const CourseFeature* jump = jumpAhead(*course, s);
+  target_ = course->speedAt(jump ? s : s + std::max(speed, 0.f) * 0.35f);
   float throttle;
   const float err = target_ - speed;
-  if (runUp(*course, s))
-    throttle = err > -1.f ? 1.f : 0.3f;
+  if (jump && s >= jump->s)
+    throttle = err > -1.f ? 0.6f : 0.f;  // up the kick ramp: steady, the climb takes off what the run-up added
+  else if (jump)
+    throttle = err > 0.2f ? 1.f : (err < -0.4f ? std::max(-1.f, 0.4f * err) : 0.35f);  // exact run-up speed
   else if (err > 0.3f)
     throttle = std::clamp(0.5f + 0.5f * err, 0.f, 1.f);
   else if (err < -0.8f && speed > 1.f)
@@ -172,7 +176,8 @@ void Autopilot::pollInput(Input& input) {
 }
 
 nlohmann::json Autopilot::state() const {
-  return {{"s", s_}, {"lat", lat_}, {"target", target_}, {"speed", speed_}, {"steer", steer_}, {"throttle", throttle_}};
+  return {{"s", s_},         {"lat", lat_},           {"target", target_},         {"speed", speed_},
+          {"steer", steer_}, {"throttle", throttle_}, {"steerSign", steerSign_}, {"calibrated", calibrated_}};
 }
 
 namespace {

@@ -123,8 +123,17 @@ void Course::fixedUpdate() {
   const float s = project(p, -1.f);
   bool overGap = false;
   for (const CourseFeature& f : features)
-    overGap = overGap || (f.kind == "jump" && s > f.s0 - 0.5f && s < f.s1 + 10.f);
-  if (!overGap || p.y - centreAt(s).y < 0.35f) return;
+    overGap = overGap || (f.kind == "jump" && s > f.s0 - 0.5f && s < f.s1 + 40.f);
+  const float height = p.y - centreAt(s).y;  // above the deck (or the lip's level over the gap)
+  if (!overGap || height < 0.35f) return;
+  // A landing cushion: in the last metre the fall is held to 3.5 m/s, so the suspension takes it.
+  if (height < 1.2f) {
+    Vec3 v = rb->velocity();
+    if (v.y < -3.5f) {
+      v.y = -3.5f;
+      rb->setVelocity(v);
+    }
+  }
   // Pitch and roll rates that bring the car level in about a third of a second, eased in.
   const Quat q = car->rotation();
   const Vec3 fwd = forwardOf(q), right = rightOf(q);

@@ -44,12 +44,12 @@ struct FieldTraits<BulkList<T>> {
 // of the centre line.
 struct CourseFeature {
   std::string kind;  // "barricade", "parked", "traffic", "drop", "jump", "checkpoint", "finish"
-  float s = 0.f;     // where it stands (jump: the lip)
+  float s = 0.f;     // where it stands (jump: the foot of the kick ramp)
   float s0 = 0.f, s1 = 0.f;  // span (traffic lane, drop, jump: lip to far side of the gap)
   float lat = 0.f;
   float w = 0.f;     // barricade width; jump: gap length
   float h = 0.f;     // jump: height of the deck above the road before it
-  float speed = 0.f;  // traffic, m/s
+  float speed = 0.f;  // traffic: m/s; jump: the speed at the lip that clears the gap
   int side = 0;      // drop: +1 right, -1 left
 };
 void to_json(nlohmann::json& j, const CourseFeature& f);
@@ -68,7 +68,8 @@ class Course : public Component {
 
   void awake() override;
   // Game time, fixed step: the jump assist. While the driven vehicle flies over one of this
-  // course's gaps, its pitch and roll are eased towards level, so it lands on its wheels.
+  // course's gaps and its landing deck, its pitch, roll and spin are eased towards level and
+  // its fall is held to 3.5 m/s in the last metre, so it lands on its wheels.
   void fixedUpdate() override;
 
   // The course being played: the first active one in the scene, or null.

@@ -11,7 +11,7 @@ A description holds, per level, a road written as a row of segments and a row of
   road:  S<len>            straight, metres
          R<radius>:<deg>   bend to the right (L<radius>:<deg> to the left)
          H<len>:<rise>     straight that climbs (or falls, rise < 0) smoothly, metres
-         J<gap>[:<height>] jump: kick ramp, a gap of open water, a landing ramp back down
+         J<gap>[:<height>] jump: kick ramp, a gap of open water, a landing deck, a slope down
   obstacles:
          B<s>:<lat>:<w>    striped barricade at distance s, centred lat metres right of the
                            centre line, w metres wide
@@ -44,7 +44,6 @@ G = 9.81
 MAX_STEP = 4.0          # metres between path points
 MAX_TURN_STEP = 4.0     # degrees of heading between path points in bends
 JUMP_ANGLE = 14.0       # degrees of the kick ramp at its lip
-LANDING_ANGLE = 12.0    # degrees of the landing ramp where it leaves the gap
 JUMP_BLEND = 10.0       # metres of rounding at the foot of the kick ramp (a 40 m radius)
 LAT_ACCEL = 4.0         # m/s^2 the driving line allows in bends
 BRAKE = 4.5             # m/s^2 the speed plan brakes with
@@ -55,7 +54,9 @@ def accel(v):
 
 CAR_HALF_WIDTH = 1.1    # metres
 CAR_HALF_LENGTH = 2.4
-CLEARANCE = 0.7         # metres kept between the car and an obstacle or an edge
+CLEARANCE = 0.9         # metres kept between the car and an obstacle or an edge
+SWERVE_SLOPE = 1.0 / 12.0  # the line moves at most 1 m sideways per 12 m of road
+SWERVE_SPEED = 18.0     # m/s at most while the line swings round something
 START_S = 10.0          # where the vehicle starts
 FINISH_BEFORE_END = 45.0
 TRAFFIC_MODEL_COUNT = 15
@@ -247,9 +248,11 @@ def build_path(segs, where):
             gap, h = a, b
             tan_t = math.tan(math.radians(JUMP_ANGLE))
             kick = h / tan_t + JUMP_BLEND / 2
-            # landing ramp: a parabola from lip height whose first slope is LANDING_ANGLE,
-            # flattening out at the foot
-            land = 2 * h / math.tan(math.radians(LANDING_ANGLE))
+            # table-top: the landing deck at lip height, long enough for an over-long flight,
+            # then a gentle slope back down
+            need = gap + CAR_HALF_LENGTH + 1.5
+            deck = 1.6 * need + 8.0
+            down = 1.5 * h / math.tan(math.radians(5.0))
             y0, s_start = y, s
 
             def ramp(u):
@@ -272,9 +275,10 @@ def build_path(segs, where):
             run_straight(gap, lambda u: top, lambda u: u >= gap - 0.01)
             p.pts[-1]["road"] = True
             gap_end = s
-            run_straight(land, lambda u, L=land: top - h * (1 - (1 - u / L) ** 2))
-            p.jumps.append({"lip": lip, "gap": gap, "height": h, "gap_end": gap_end,
-                            "deck_end": gap_end + land * 0.5, "end": s, "base": y0})
+            run_straight(deck, lambda u: top)
+            run_straight(down, lambda u, d=down: top - h * smoothstep(u / d))
+            p.jumps.append({"kick": s_start, "lip": lip, "gap": gap, "height": h, "gap_end": gap_end,
+                            "deck_end": gap_end + deck, "end": s, "base": y0})
     # The gap's first point is over water; mark the points strictly inside gaps.
     for j in p.jumps:
         for q in p.pts:
@@ -329,7 +333,7 @@ def plan_line(course, path, where):
     """Lateral offset per path point: the centre where it is free, swinging round obstacles.
 
     Points whose centre is blocked get a fixed offset inside the nearest free gap; the line
-    eases from and back to the centre at 1 m sideways per 6 m of road."""
+    eases from and back to the centre at 1 m sideways per 12 m of road."""
     pts = path.pts
     n = len(pts)
     want = [None] * n
@@ -342,7 +346,7 @@ def plan_line(course, path, where):
         a, b = min(gaps, key=lambda g: min(abs(g[0]), abs(g[1])))
         near = a if abs(a) < abs(b) else b
         want[i] = near + ((a + b) / 2 - near) * 0.3
-    slope = 1.0 / 6.0
+    slope = SWERVE_SLOPE
     fixed = [i for i in range(n) if want[i] is not None]
     line = [0.0] * n
     k = 0
@@ -381,8 +385,8 @@ def plan_line(course, path, where):
 
 
 def jump_speed(j):
-    """Speed at the lip (m/s) that carries the whole car over the gap onto the landing ramp
-    (which starts at lip height), plus 15 %."""
+    """Speed at the lip (m/s) that carries the whole car over the gap onto the landing deck
+    (at lip height), plus 15 %."""
     need = j["gap"] + CAR_HALF_LENGTH + 1.5
     return 1.15 * math.sqrt(G * need / math.sin(math.radians(2 * JUMP_ANGLE)))
 
@@ -407,21 +411,28 @@ def plan_speed(course, path, where):
         # the climb costs speed, and the ramp's foot a little more than the climb alone
         approach = 1.08 * math.sqrt(vt * vt + 2 * G * j["height"])
         for i, q in enumerate(path.pts):
-            if j["lip"] - 40 <= q["s"] < j["lip"] - 12:
+            if j["kick"] - 30 <= q["s"] < j["kick"]:
                 v[i] = approach
                 exact[i] = True
-            elif j["lip"] - 12 <= q["s"] <= j["gap_end"] + 4:
+            elif j["kick"] <= q["s"] <= j["gap_end"] + 4:
                 v[i] = vt
                 exact[i] = True
-            elif j["lip"] - 300 < q["s"] < j["lip"] - 40 and not in_bend(path, q["s"]):
+            elif j["kick"] - 300 < q["s"] < j["kick"] - 30 and not in_bend(path, q["s"]):
                 # speed up early enough on the run-up (bends keep their limit)
-                v[i] = max(v[i], math.sqrt(max(0.0, approach ** 2 - 2 * accel(approach) * (j["lip"] - 40 - q["s"]))))
+                v[i] = max(v[i], math.sqrt(max(0.0, approach ** 2 - 2 * accel(approach) * (j["kick"] - 30 - q["s"]))))
     for o in course["obstacles"]:
         if o["kind"] == "traffic":
             # a clear, moderate pace past moving cars
             for i, q in enumerate(path.pts):
                 if o["s0"] - 20 <= q["s"] <= o["s1"] + 10 and not exact[i]:
                     v[i] = min(v[i], max(12.0, cruise * 0.8))
+    # calm while the line swings sideways (within 15 m of any change of the line)
+    line = course["line"]
+    swing = [i for i in range(1, n) if abs(line[i] - line[i - 1]) > 0.02]
+    for i in swing:
+        for k in range(n):
+            if abs(path.pts[k]["s"] - path.pts[i]["s"]) < 15 and not exact[k]:
+                v[k] = min(v[k], SWERVE_SPEED)
     v[-1] = 0.0
     fin = course["finish_s"]
     for i, q in enumerate(path.pts):
@@ -599,6 +610,7 @@ def build_course(mode, level, desc, where, caps):
                                   f"{j['lip']:.0f} m or its run-up")
     check_crossing(course, path, where)
     line = plan_line(course, path, where)
+    course["line"] = line
     speed = plan_speed(course, path, where)
     w = course["width"]
 
@@ -648,8 +660,9 @@ def build_course(mode, level, desc, where, caps):
                 f[key] = o[key]
         features.append(f)
     for j in path.jumps:
-        features.append({"kind": "jump", "s": r2(j["lip"]), "s0": r2(j["lip"]), "s1": r2(j["gap_end"]),
-                         "h": r2(j["height"]), "w": r2(j["gap"])})
+        # s: where the kick ramp starts; s0: its lip; s1: the far side of the gap; speed: at the lip
+        features.append({"kind": "jump", "s": r2(j["kick"]), "s0": r2(j["lip"]), "s1": r2(j["gap_end"]),
+                         "h": r2(j["height"]), "w": r2(j["gap"]), "speed": round(j["speed"], 2)})
     checkpoints = sorted(float(c) for c in desc.get("checkpoints", []))
     for c in checkpoints:
         features.append({"kind": "checkpoint", "s": c})
