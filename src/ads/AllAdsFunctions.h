@@ -1,32 +1,214 @@
 #pragma once
-// The ad service (placeholder until the ad networks land): found through Instance(),
-// survives scene loads, and logs each call it is asked for.
+// The ad service: the one object that owns every ad unit of the game. It sits in the first
+// scene, survives every scene load, and every controller reaches it through Instance().
+//
+// Contents, by file:
+//   AllAdsFunctions.cpp                 instance rules, the nineteen banner-type units, their
+//                                       show and hide operations, the two placement selectors
+//   AllAdsFunctions_Interstitials.cpp   the two interstitials, pending shows, combined shows
+//   AllAdsFunctions_Rewarded.cpp        rewarded videos, the reward dispatch, the vehicle swap
+//   AllAdsFunctions_Automation.cpp      the "ads" dump member and the "ad" driver command
+//
+// Threads: the networks raise their events on their SDK threads. Every handler here only
+// posts its work to the main-thread queue (Engine::mainQueue), which runs it at the start of
+// the next frame, in arrival order; nothing on an SDK thread touches game state, the store
+// or scene objects.
+//
+// Failures are silent to the player: every show runs inside a catch-all that logs an
+// exception record with the service as context. A run with no service in its scenes (started
+// past "Splash") gets a stand-in from Instance() that does nothing and logs one line per kind
+// of call.
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "platform/ads/PrimaryNetwork.h"
+#include "platform/ads/SecondNetwork.h"
 #include "platform/engine/Component.h"
+#include "platform/ui/Ui.h"
 #include "state/Handover.h"
 
 namespace patrol {
 
-class AllAdsFunctions : public Component, public AllAdsFunctionsStatics {
+class AllAdsFunctions : public Component, public AllAdsFunctionsStatics, public ads::SecondNetworkListener {
  public:
+  AllAdsFunctions() = default;
+  ~AllAdsFunctions() override;
+
   static inline Ref<AllAdsFunctions> _instance;
-  // The live service, found in the loaded scenes when needed; nullptr when there is none.
+  // The live service, found in the loaded scenes (and marked to survive loads) when needed.
+  // Never null: with no service anywhere it is a stand-in that does nothing.
   static AllAdsFunctions* Instance();
+  // True for the real service, false for the stand-in.
+  bool isLive() const { return !standIn_; }
+  // Back to process start (in-process tests): no instance, handlers unattached.
+  static void resetProcessState();
 
+  // --- units, in declaration order
+  ads::PrimaryRewardedVideo* rewardBasedVideo = nullptr;  // the process-wide object, bound on request
+  std::unique_ptr<ads::PrimaryInterstitial> interstitial, interstitialExtra;
+  std::unique_ptr<ads::PrimaryBanner> bannerView, bannerView1, bannerView2, bannerView3, bannerView4, bannerView5, bannerView6;
+  std::unique_ptr<ads::PrimaryBanner> bannerViewRectangle, bannerViewRectangle1, bannerViewRectangle2, bannerViewRectangle3,
+      bannerViewRectangle4;
+  std::unique_ptr<ads::PrimaryBanner> bannerViewRectangleQuit, bannerViewRectanglePause, bannerViewRectangleWinLose;
+  std::unique_ptr<ads::PrimaryBanner> bannerNative, bannerNativeExtra;
+  std::unique_ptr<ads::PrimaryBanner> bannerSmartCustom, bannerSmartCustomRight;
+  ads::AdRequest request, request1, request2, request3, request4, request5, request6;
+  ads::AdRequest requestRectangle, requestRectangle1, requestRectangle2, requestRectangle3, requestRectangle4;
+  ads::AdRequest requestRectangleQuit, requestRectanglePause, requestRectangleWinLose;
+  ads::AdRequest requestNative, requestNativeExtra, requestSmartCustom, requestSmartCustomRight;
+  bool showAdmobInsterstitial = false;       // a show of interstitial waits for its load
+  bool showAdmobInsterstitialExtra = false;  // a show of interstitialExtra waits for its load
+  // Hooks for scene wiring; nothing in the game raises them.
+  std::vector<UiBinding> OnAdLoadedEvent, OnAdFailedToLoadEvent, OnAdOpeningEvent, OnAdFailedToShowEvent,
+      OnUserEarnedRewardEvent, OnAdClosedEvent, OnAdLeavingApplicationEvent;
+  std::string rewardedVideoID;
+
+  // Creation step: registers with the second network, then keeps the first service and
+  // destroys any later one.
   void awake() override;
+  void onDestroy() override;
 
+  // --- banner-type units: create (and load, hidden), show, hide
+  void initAdmobBanner(const std::string& id);
+  void initAdmobBanner1(const std::string& id);
+  void initAdmobBanner2(const std::string& id);
+  void initAdmobBanner3(const std::string& id);
+  void initAdmobBanner4(const std::string& id);
+  void initAdmobBanner5(const std::string& id);
+  void initAdmobBanner6(const std::string& id);
+  void initAdmobRectangle(const std::string& id);
+  void initAdmobRectangle1(const std::string& id);
+  void initAdmobRectangle2(const std::string& id);
+  void initAdmobRectangle3(const std::string& id);
+  void initAdmobRectangle4(const std::string& id);
+  void initAdmobRectangleQuit(const std::string& id);
+  void initAdmobRectanglePause(const std::string& id);
+  void initAdmobRectangleWinLose(const std::string& id);
+  void initAdmobBannerNative(const std::string& id);
+  void initAdmobBannerNativeExtra(const std::string& id);
+  void initAdmobBannerCustom(const std::string& id);
+  void initAdmobBannerCustomRight(const std::string& id);
+
+  void showBanner();
+  void showBanner1();
+  void showBanner2();
+  void showBanner3();
+  void showBanner4();
+  void showBanner5();
+  void showBanner6();
+  void showRectangle();
+  void showRectangle1();
+  void showRectangle2();
+  void showRectangle3();
+  void showRectangle4();
+  void showRectangleQuit();
+  void showRectanglePause();
+  void showRectangleWinLose();
+  void showNative();
+  void showNativeExtra();
+  void showbaraBanner();
+  void showbaraBannerRight();
+
+  void hideBanner();
+  void hideBanner1();
+  void hideBanner2();
+  void hideBanner3();
+  void hideBanner4();
+  void hideBanner5();
+  void hideBanner6();
+  void hideMainMenuRectangle();
+  void hideMainMenuRectangle1();
+  void hideMainMenuRectangle2();
+  void hideMainMenuRectangle3();
+  void hideMainMenuRectangle4();
+  void hideRectangleQuit();
+  void hideRectanglePause();
+  void hideRectangleWinLose();
+  void hideNative();
+  void hideNativeExtra();
+  void hidebaraBanner();
+  void hidebaraBannerRight();
+
+  // Shows the unit of the first raised flag, then hides the rest of the group.
   void showOnebannerAtATime(bool loadingB, bool mainmenuB, bool exitB, bool pauseB, bool failcomplete, bool settingsB,
                             bool levelSelectionB);
   void showOneRectangleAtATime(bool exitR, bool pauseR, bool rewardScreenR, bool settingMenuR, bool winloseR);
+
+  // --- interstitials
+  void initAdmobInterstitial(const std::string& interstitialID);
+  void initAdmobInterstitialExtra(const std::string& interstitialID);
   void ShowInterstitail();
   void ShowInterstitailExtra();
-  void showReelAdMobInterstital();
-  void showAdMobInterstitalReel();
+  void HideAdmobInterstitial();       // cancels a pending show only
+  void HideAdmobInterstitialExtra();  // cancels a pending show only
+  void showReelAdMobInterstital();    // second network's default placement, else ShowInterstitail
+  void showAdMobReelInterstital();    // same steps
+  void showReelInterstital();         // same steps
+  void showAdMobInterstitalReel();    // interstitialExtra loaded: ShowInterstitail; else the second network
+
+  // --- rewarded videos
+  void RequestRewardBasedVideo(const std::string& rewardedID);
+  void ShowAdMobVideo();
   void ShowRewardedReelADS();
+  void ShowRewardedAdmobReelADS();
+  // The primary network's rewarded-video events, run on the main thread.
+  void HandleRewardBasedVideoLoaded();
+  void HandleRewardBasedVideoFailedToLoad(const std::string& message);
+  void HandleRewardBasedVideoOpened();
+  void HandleRewardBasedVideoStarted();
+  void HandleRewardBasedVideoRewarded(const ads::Reward& reward);
+  void HandleRewardBasedVideoClosed();
+
+  // --- the second network's listener: called on its SDK thread; only finished does
+  // anything, and that runs on the main thread.
+  void onPlacementReady(const std::string& placementId) override;
+  void onNetworkError(const std::string& message) override;
+  void onPlacementStarted(const std::string& placementId) override;
+  void onPlacementFinished(const std::string& placementId, ads::ShowResult result) override;
+
+  // The banner-type unit held by a unit field ("bannerView", ...); nullptr if the name is
+  // not one or the unit was never created. For the dump and the driver.
+  ads::PrimaryBanner* unitByField(const std::string& field) const;
+
+  // A handle to this service, made on the main thread. Handlers running on an SDK thread hold
+  // a copy and never touch the service itself.
+  Ref<AllAdsFunctions> selfRef();
+  // Posts fn on self to the main thread; dropped if the service is gone by then. Any thread.
+  static void post(const Ref<AllAdsFunctions>& self, void (AllAdsFunctions::*fn)());
 
  private:
-  void note(const std::string& call);
+  struct StandIn {};
+  explicit AllAdsFunctions(StandIn) : standIn_(true) {}
+  static AllAdsFunctions& standIn();
+
+  // False (after one log line per kind of call) on the stand-in.
+  bool live(const char* call);
+  void createBanner(size_t slot, const std::string& id);
+  void showSlot(size_t slot);
+  void hideSlot(size_t slot);
+  void exceptionRecord(const std::string& what) const;
+
+  ads::AdRequest createAdRequest() const;
+  void requestInterstitial();
+  void requestInterstitialExtra();
+  void admobClosed();
+  void admobClosedExtra();
+  void interstitialLoaded();
+  void interstitialExtraLoaded();
+  // A finished "rewardedVideo" (or the primary network's reward): one reward per video.
+  void rewardDispatch();
+  void swapVehicle(int index);
+  void hideerrormsg();
+
+  bool standIn_ = false;
+  bool listening_ = false;
+  Ref<AllAdsFunctions> self_;  // written on the main thread only before the listener is registered
+  std::set<std::string> standInLogged_;
+  static inline bool rewardHandlersAttached_ = false;
+
+  friend struct AllAdsFunctionsSlots;
 };
 
 }  // namespace patrol

@@ -95,7 +95,12 @@ void Engine::setScene(std::unique_ptr<Scene> next) {
     }
     for (size_t i = 0; i < o->children().size(); ++i) self(self, o->children()[i].get());
   };
-  for (size_t i = 0; i < scene_->roots().size(); ++i) notify(notify, scene_->roots()[i].get());
+  // A snapshot: a root marked to survive in its awake() leaves roots() mid-walk, and the
+  // next root must still be woken.
+  std::vector<Ref<GameObject>> roots;
+  for (auto& r : scene_->roots()) roots.emplace_back(r.get());
+  for (auto& r : roots)
+    if (GameObject* o = r.get()) notify(notify, o);
   for (auto* s : systems_) s->sceneLoaded(*scene_);
 }
 

@@ -1,0 +1,37 @@
+#pragma once
+// How the simulated ad networks behave: chosen with --ads auto|manual|none or --ads FILE.
+//   auto    loads fill after a short latency; with nobody at a window, a shown full-screen ad
+//           closes after fullScreenSeconds and a shown video ends after videoSeconds
+//   manual  nothing happens until the automation script says so ("ad primary loaded ...")
+//   none    every load fails with no fill; the second network never gets ready
+// A settings file is JSON, every member optional:
+//   { "mode": "auto", "fillRate": 0.5, "loadLatency": 0.5, "readyLatency": 1.0,
+//     "fullScreenSeconds": 1.0, "videoSeconds": 2.0, "closeCountdown": 3.0,
+//     "videoResult": "finished", "seed": 7 }
+// All times are platform seconds (real time; the fixed 1/60 s frame in automation).
+#include <cstdint>
+#include <string>
+
+namespace patrol::ads {
+
+enum class AdMode { Auto, Manual, None };
+const char* modeName(AdMode m);
+
+struct AdSettings {
+  AdMode mode = AdMode::Auto;
+  double fillRate = 1.0;           // 0..1: chance that a load (or a second-network placement) fills
+  double loadLatency = 0.5;        // from a load request to its outcome
+  double readyLatency = 1.0;       // second network: from start-up, or the end of a show, to ready
+  double fullScreenSeconds = 1.0;  // unattended: a shown full-screen ad closes after this
+  double videoSeconds = 2.0;       // length of a rewarded video
+  double closeCountdown = 3.0;     // in a window: seconds before a full-screen ad can be closed
+  std::string videoResult = "finished";  // how an unattended second-network video ends
+  std::uint64_t seed = 0;          // of the fill draws; 0: the run's --seed
+  bool attended = false;  // a person at a window: full-screen ads wait for the close button
+};
+
+// "auto", "manual", "none", or the path of a settings file. Throws std::runtime_error whose
+// message names the file and the field at fault.
+AdSettings parseAdSettings(const std::string& modeOrFile);
+
+}  // namespace patrol::ads
