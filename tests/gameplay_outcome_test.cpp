@@ -58,6 +58,8 @@ TEST(GameplayOutcome, CompletionRecordsProgressUnlocksAndPays) {
     const int paid = key(d, "TotalEarning") - 1000 - c.bonus;
     EXPECT_GE(paid, 400);  // paid once although called twice
     EXPECT_LE(paid, 499);
+    // The completion panel shows what this run earned.
+    EXPECT_EQ(component(d, "GameplayHud")["rewardText"]["text"], "+" + std::to_string(paid + c.bonus));
     EXPECT_EQ(events(run), (std::vector<std::string>{"car_0_selected", c.event}));
     EXPECT_TRUE(active(d, "LevelCompletePanel"));
     EXPECT_EQ(d["listenerVolume"], 0.0);

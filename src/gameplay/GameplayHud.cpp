@@ -4,7 +4,9 @@
 
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
+#include "platform/store/SettingsStore.h"
 #include "platform/vehicle/Vehicle.h"
+#include "state/Keys.h"
 
 namespace patrol {
 
@@ -17,7 +19,11 @@ std::string GameplayHud::hintFor(InputDevice d) {
   return "Hold \u2191 or W to drive, \u2190 \u2192 to steer, space brakes";
 }
 
+void GameplayHud::start() { cashAtStart_ = Engine::get().store().getInt(keys::TotalEarning); }
+
 void GameplayHud::update() {
+  if (Text* r = rewardText.get(); r && r->gameObject()->activeInHierarchy())
+    r->text = "+" + std::to_string(Engine::get().store().getInt(keys::TotalEarning) - cashAtStart_);
   if (Text* h = hintText.get(); h && h->gameObject()->activeInHierarchy())
     h->text = hintFor(Engine::get().input().lastDevice());
   VehicleController* v = VehicleController::current();
@@ -39,5 +45,6 @@ PATROL_COMPONENT(GameplayHud) {
   t.field("gearText", &GameplayHud::gearText);
   t.field("speedDial", &GameplayHud::speedDial);
   t.field("hintText", &GameplayHud::hintText);
+  t.field("rewardText", &GameplayHud::rewardText);
   t.field("maxDialKmh", &GameplayHud::maxDialKmh);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The driving read-outs of the gameplay HUD: speed in km/h with a dial bar, the gear, and the
-// controls caption worded for the input device the player last used. Reads the vehicle
-// package's current vehicle every frame; shows nothing without one.
+// controls caption worded for the input device the player last used, and the cash this level
+// run has earned (for the completion panel). Reads the vehicle package's current vehicle every
+// frame; shows nothing without one.
+#include <cstdint>
 #include <string>
 
 #include "platform/engine/Component.h"
@@ -16,11 +18,16 @@ class GameplayHud : public Component {
   Ref<Text> gearText;    // "3", "R", "N"
   Ref<Image> speedDial;  // fillAmount = speed / maxDialKmh
   Ref<Text> hintText;    // the controls caption (the same label a "disablecarbtn" zone hides)
+  Ref<Text> rewardText;  // "+437": cash earned since the level started
   float maxDialKmh = 220.f;
 
+  void start() override;
   void update() override;
   // The caption that teaches the controls on a device.
   static std::string hintFor(InputDevice d);
+
+ private:
+  std::int32_t cashAtStart_ = 0;
 };
 
 }  // namespace patrol

@@ -44,7 +44,7 @@ def rect(anchor=(0.5, 0.5), pos=(0, 0), size=(100, 100), pivot=None, stretch=Fal
         r = {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}
     else:
         r = {"type": "RectTransform", "anchorMin": list(anchor), "anchorMax": list(anchor),
-             "anchoredPosition": list(pos), "sizeDelta": list(size)}
+             "anchoredPosition": [round(v, 1) for v in pos], "sizeDelta": [round(v, 1) for v in size]}
     if pivot:
         r["pivot"] = list(pivot)
     return r
@@ -123,19 +123,42 @@ def coin(pos, size=64, anchor=(0, 0.5)):
     return {"name": "Coin", "components": [rect(anchor, pos, (size, size)), image(GOLD, sprite="coin")]}
 
 
-def car_picture(police):
-    # A small side view made of panels: body, cabin, two wheels (and a light bar for police).
-    body = "#f2f4f8" if police else "#e8454a"
+def vehicle_table():
+    try:
+        with open(os.path.join(ROOT, "content", "vehicles.json"), encoding="utf-8") as f:
+            return json.load(f).get("vehicles", [])
+    except (OSError, ValueError):
+        return []
+
+
+def car_picture(vehicle):
+    # A side view made of panels in the vehicle's own paint: body, glass cabin, wheels, and a
+    # stripe and light bar on police vehicles. Proportions follow the vehicle's build.
+    build = vehicle.get("build", {})
+    paint = build.get("paint", "#e8454a")
+    stripe = build.get("stripe")
+    police = vehicle.get("police", False)
+    length = build.get("length", 4.4)
+    scale = 230 / max(length, 3.5)  # picture pixels per metre
+    body_w = length * scale
+    body_h = max(40, build.get("height", 1.4) * scale * 0.55)
+    cab_w = body_w * (0.3 + build.get("cabinLength", 0.35))
+    cab_x = build.get("cabinOffset", -0.1) * body_w * 0.5
+    wheel = max(40, build.get("wheelRadius", 0.33) * 2 * scale)
+    axle = build.get("wheelbase", 2.7) * scale / 2
     kids = [
-        {"name": "Body", "components": [rect((0.5, 0.5), (0, -6), (220, 56)), image(body, radius=22)]},
-        {"name": "Cabin", "components": [rect((0.5, 0.5), (-8, 36), (120, 44)), image("#24324f", radius=16)]},
-        {"name": "WheelRear", "components": [rect((0.5, 0.5), (-66, -36), (50, 50)), image("#111622", sprite="circle")]},
-        {"name": "WheelFront", "components": [rect((0.5, 0.5), (66, -36), (50, 50)), image("#111622", sprite="circle")]},
+        {"name": "Cabin", "components": [rect((0.5, 0.5), (cab_x, body_h * 0.5 + 14), (cab_w, 44)), image("#9cc7ff", radius=16)]},
+        {"name": "Body", "components": [rect((0.5, 0.5), (0, 0), (body_w, body_h)), image(paint, radius=18)]},
     ]
+    if stripe or police:
+        kids.append({"name": "Stripe", "components": [rect((0.5, 0.5), (0, -2), (body_w, 12)), image(stripe or BLUE, radius=6)]})
     if police:
-        kids.insert(1, {"name": "Stripe", "components": [rect((0.5, 0.5), (0, -10), (220, 14)), image(BLUE, radius=6)]})
-        kids.append({"name": "LightBar", "components": [rect((0.5, 0.5), (-8, 64), (60, 12)), image(RED, radius=6)]})
-    return {"name": "Picture", "components": [rect((0.5, 0.5), (0, 40), (240, 160))], "children": kids}
+        kids.append({"name": "LightBar", "components": [rect((0.5, 0.5), (cab_x, body_h * 0.5 + 42), (56, 12)), image(RED, radius=6)]})
+    for name, x in (("WheelRear", -axle), ("WheelFront", axle)):
+        kids.append({"name": name, "components": [rect((0.5, 0.5), (x, -body_h * 0.5), (wheel, wheel)), image("#111622", sprite="circle")],
+                     "children": [{"name": "Rim", "components": [rect((0.5, 0.5), (0, 0), (wheel * 0.45, wheel * 0.45)),
+                                                                 image("#c9d1e0", sprite="circle")]}]})
+    return {"name": "Picture", "components": [rect((0.5, 0.5), (0, 40), (260, 160))], "children": kids}
 
 
 # ---------------------------------------------------------------- HUD and panels
@@ -156,14 +179,14 @@ def hud():
         button("TrialButton", "TRY CARS", "unlockCarGamePlay", 20, anchor=(1, 1), pos=(-340, -32), size=(300, 130),
                pivot=(1, 1), color=GOLD, caption_color=NAVY, caption_size=44),
     ]
-    speedo = {"name": "Speedometer", "components": [rect((0.5, 0), (0, 32), (380, 170), (0.5, 0)), image(PANEL, radius=36)],
+    speedo = {"name": "Speedometer", "components": [rect((0.5, 0), (0, 32), (440, 170), (0.5, 0)), image(PANEL, radius=36)],
               "children": [
-                  {"name": "DialBack", "components": [rect((0.5, 0), (0, 22), (320, 18), (0.5, 0)), image(GREY, radius=9)]},
-                  {"name": "SpeedDial", "components": [rect((0.5, 0), (0, 22), (320, 18), (0.5, 0)),
+                  {"name": "DialBack", "components": [rect((0.5, 0), (0, 22), (380, 18), (0.5, 0)), image(GREY, radius=9)]},
+                  {"name": "SpeedDial", "components": [rect((0.5, 0), (0, 22), (380, 18), (0.5, 0)),
                                                        image(GOLD, radius=9, fillMethod=1, fillAmount=0)]},
-                  label("SpeedText", "0", 84, WHITE, pos=(-40, 20), box=(200, 100)),
-                  label("Kmh", "km/h", 30, MUTED, pos=(80, 4), box=(100, 40)),
-                  {"name": "GearBadge", "components": [rect((0.5, 0.5), (130, 36), (72, 72)), image(BLUE, sprite="circle")],
+                  label("SpeedText", "0", 84, WHITE, pos=(-70, 20), box=(200, 100), align="right"),
+                  label("Kmh", "km/h", 30, MUTED, pos=(92, 0), box=(100, 40), align="left"),
+                  {"name": "GearBadge", "components": [rect((0.5, 0.5), (170, 36), (72, 72)), image(BLUE, sprite="circle")],
                    "children": [label("GearText", "N", 44, WHITE, box=(72, 72))]},
               ]}
     hint = {"name": "ControlsHint", "components": [rect((0.5, 1), (0, -180), (1300, 180), (0.5, 1))],
@@ -181,7 +204,8 @@ def hud():
                            {"type": "GameplayHud", "speedText": "Canvas/HUD/Speedometer/SpeedText",
                             "gearText": "Canvas/HUD/Speedometer/GearBadge/GearText",
                             "speedDial": "Canvas/HUD/Speedometer/SpeedDial",
-                            "hintText": "Canvas/HUD/ControlsHint/HintText"}],
+                            "hintText": "Canvas/HUD/ControlsHint/HintText",
+                            "rewardText": "Canvas/CompletePanel/Card/Reward/Amount"}],
             "children": top + [speedo, hint]}
 
 
@@ -211,7 +235,8 @@ def complete_panel():
             {"name": "Stars", "components": [rect((0.5, 0.5), (0, 140), (420, 120))], "children": [
                 {"name": f"Star{k}", "components": [rect((0.5, 0.5), ((k - 2) * 130, 0), (110, 110)), image(GOLD, sprite="star")]}
                 for k in range(1, 4)]},
-            label("Reward", "Cash earned!", 44, MUTED, pos=(0, 40), box=(800, 60)),
+            {"name": "Reward", "components": [rect((0.5, 0.5), (0, 40), (600, 70))], "children": [
+                coin((210, 0), 56), label("Amount", "+0", 56, GOLD, pos=(90, 0), box=(300, 70), align="left")]},
             button("NextButton", "NEXT LEVEL", "Next", pos=(0, -90), color=GOLD, caption_color=NAVY),
             button("RestartButton", "REPLAY", "Restart", pos=(-140, -250), size=(240, 120), color=GREY, caption_size=44),
             button("HomeButton", "HOME", "mainMenu", pos=(140, -250), size=(240, 120), color=GREY, caption_size=44),
@@ -231,6 +256,7 @@ def fail_panel():
 
 
 def trial_panel():
+    table = vehicle_table()
     cards = []
     for k, idx in enumerate(TRIAL):
         col, row = k % 3, k // 3
@@ -239,7 +265,7 @@ def trial_panel():
             "components": [rect((0.5, 0.5), ((col - 1) * 420, 130 - row * 330), (380, 300)), image(GREY, raycast=True),
                            {"type": "Button", "onClick": [call("unlockCarGamePlay", idx)]}],
             "children": [
-                car_picture(police=idx in (3, 7, 11, 14)),
+                car_picture(table[idx] if idx < len(table) else {}),
                 {"name": "Name", "components": [rect((0.5, 0), (0, 70), (360, 60), (0.5, 0)),
                                                 {"type": "Text", "fontSize": 38, "color": WHITE,
                                                  "text": {"$data": "vehicles.json", "pointer": f"/vehicles/{idx}/name"}}]},
