@@ -55,8 +55,6 @@ void buildBody(Builder& b, const VehicleRow& row) {
   b.part("Body", "bevelbox", Vec3(0, sill + lowerH * 0.5f, -noseLen * 0.5f), Vec3(W, lowerH, L - noseLen), v.paint);
   b.part("Nose", "wedge", Vec3(0, sill + lowerH * 0.5f, L * 0.5f - noseLen * 0.5f), Vec3(W * 0.98f, lowerH, noseLen), v.paint);
   b.part("Floor", "box", Vec3(0, (c + sill) * 0.5f + 0.02f, 0), Vec3(W - 2.f * v.wheelWidth - 0.1f, sill - c + 0.04f, L * 0.94f), v.trim);
-  b.part("FloorFront", "box", Vec3(0, (c + sill) * 0.5f + 0.02f, L * 0.5f - 0.25f), Vec3(W * 0.96f, sill - c + 0.04f, 0.4f), v.trim);
-  b.part("FloorRear", "box", Vec3(0, (c + sill) * 0.5f + 0.02f, -L * 0.5f + 0.25f), Vec3(W * 0.96f, sill - c + 0.04f, 0.4f), v.trim);
 
   // Glass cabin with a painted roof; windscreen and rear screen as glass wedges.
   const float cabLen = L * v.cabinLength;

@@ -34,10 +34,10 @@ float yawOf(const Quat& q) {
 VehicleStats statsFromTrial(const TrialResult& r) {
   auto bar = [](float v, float worst, float best) { return std::round(std::clamp((v - worst) / (best - worst), 0.05f, 1.f) * 100.f) / 100.f; };
   VehicleStats s;
-  s.speed = bar(r.topSpeed, 110.f, 300.f);
-  s.acceleration = bar(r.zeroTo100, 14.f, 2.5f);
-  s.handling = bar(r.cornering, 80.f, 115.f);
-  s.grip = bar(r.braking, 50.f, 24.f);
+  s.speed = bar(r.topSpeed, 100.f, 300.f);
+  s.acceleration = bar(r.zeroTo100, 15.f, 2.5f);
+  s.handling = bar(r.cornering, 75.f, 115.f);
+  s.grip = bar(r.braking, 52.f, 24.f);
   return s;
 }
 
