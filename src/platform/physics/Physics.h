@@ -12,10 +12,11 @@
 //     setKinematic(false): it falls and collides again, starting from rest.
 //   - Colliders on a Rigidbody's object and on its children (not under another Rigidbody)
 //     form that body's shape. Colliders without a Rigidbody above them are static.
-//   - A trigger collider (isTrigger) reports an entry when a collider of a body (dynamic or
-//     kinematic) starts to overlap it: onTriggerEnter(trigger) goes to every component of the
-//     body's object (and of the entering collider's object, if different), and
-//     onTriggerEnter(entering collider) to every component of the trigger's object. Staying
+//   - A trigger collider (isTrigger) reports an entry when a solid collider of a body (dynamic
+//     or kinematic) starts to overlap it: onTriggerEnter(trigger) goes to every enabled
+//     component of the body's object (and of the entering collider's object, if different),
+//     then onTriggerEnter(entering collider) to every enabled component of the trigger's
+//     object. Triggers on static objects and on bodies both work; two triggers never meet. Staying
 //     inside reports nothing more; leaving and coming back is a new entry. A collider that is
 //     switched off (setEnabled(false)) or whose object is inactive takes no part.
 #include <string>

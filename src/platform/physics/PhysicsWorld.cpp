@@ -589,8 +589,13 @@ PhysicsWorld::~PhysicsWorld() {
 PhysicsWorld* PhysicsWorld::instance() { return g_world; }
 
 PhysicsWorld& PhysicsWorld::install(Engine& e) {
-  if (g_world) return *g_world;
-  auto* w = new PhysicsWorld();
+  PhysicsWorld* w = g_world;
+  if (w && std::find(e.systems().begin(), e.systems().end(), w) != e.systems().end()) return *w;
+  if (w) {
+    w->impl_->dropWorld();
+  } else {
+    w = new PhysicsWorld();
+  }
   e.addSystem(w);
   // Components enabled before the system existed join now.
   e.forEachObject([&](GameObject* o) {

@@ -33,7 +33,8 @@ class PhysicsWorld final : public EngineSystem {
 
   // The installed world system, or nullptr (no physics: components keep their own values).
   static PhysicsWorld* instance();
-  // Creates the world system and hooks it into the engine (once; later calls return it).
+  // Creates the world system and hooks it into the engine (once; later calls return it, hooked
+  // into `e` if it was made for an engine that has gone).
   static PhysicsWorld& install(Engine& e);
   static void uninstall(Engine& e);
 
@@ -65,5 +66,4 @@ class PhysicsWorld final : public EngineSystem {
   std::unique_ptr<Impl> impl_;
 };
 
-// Bullet <-> engine conversions for platform code that includes Bullet.
 }  // namespace patrol
