@@ -3,6 +3,8 @@
 // fanfare, impact crunch, tyre hiss, engine tone, siren, gear blip, boost whoosh, cash coin,
 // the music beds of each screen, wind and propeller loops. A clip name is an AudioClipRef
 // string ("chime"). Output is the same on every run (fixed seeds, no clock, no threads).
+// The "engine" loop sounds a 50 Hz idle at pitch 1; a source's pitch scales it (pitch 3 is a
+// 150 Hz howl), so a vehicle maps its engine speed onto AudioSource::pitch.
 #include <string>
 #include <vector>
 
