@@ -6,6 +6,7 @@
 //
 //   vehicle_tune [--source DIR] [--only N] [--dry-run]
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -140,12 +141,13 @@ int main(int argc, char** argv) {
     const VehicleStats s = statsFromTrial(r);
     ordered& row = doc["vehicles"][static_cast<size_t>(r.index)];
     row["stats"] = {{"speed", s.speed}, {"handling", s.handling}, {"acceleration", s.acceleration}, {"grip", s.grip}};
+    auto rounded = [](float v, double per) { return std::round(static_cast<double>(v) * per) / per; };
     measured.push_back({{"index", r.index},
                         {"name", r.name},
-                        {"topSpeed", std::round(r.topSpeed * 10.f) / 10.f},
-                        {"zeroTo100", std::round(r.zeroTo100 * 100.f) / 100.f},
-                        {"cornering", std::round(r.cornering * 10.f) / 10.f},
-                        {"braking", std::round(r.braking * 10.f) / 10.f}});
+                        {"topSpeed", rounded(r.topSpeed, 10.0)},
+                        {"zeroTo100", rounded(r.zeroTo100, 100.0)},
+                        {"cornering", rounded(r.cornering, 10.0)},
+                        {"braking", rounded(r.braking, 10.0)}});
   }
   ordered out = {{"comment", "Written by tools/vehicle_tune: figures measured on the TestTrack scene (km/h, s, km/h on the 50 m skidpad, m from 100 km/h)."},
                  {"vehicles", measured}};
