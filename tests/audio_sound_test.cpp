@@ -188,10 +188,12 @@ const nlohmann::json* voice(const nlohmann::json& dump, const std::string& objec
 
 }  // namespace
 
-TEST(AudioDevice, PlaysLoopsFollowsLivePitchAndSilencesInactiveObjects) {
-  GameRun run = runWithSound("frames 5\ndump\nsetfield Engine AudioSource.pitch 1.7\nsetfield Engine AudioSource.volume 0.25\nframes 2\ndump\n");
+TEST(AudioDevice, PlaysLoopsFollowsLivePitchSilencesInactiveObjectsAndMutesUnfocused) {
+  GameRun run = runWithSound(
+      "frames 5\ndump\nsetfield Engine AudioSource.pitch 1.7\nsetfield Engine AudioSource.volume 0.25\nframes 2\ndump\n"
+      "focus 0\nframes 1\ndump\nfocus 1\nframes 1\ndump\n");
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  ASSERT_EQ(run.dumps.size(), 2u);
+  ASSERT_EQ(run.dumps.size(), 4u);
   const auto& first = run.dumps[0];
   ASSERT_TRUE(first.contains("audio")) << run.out;
   EXPECT_EQ(first["audio"]["muted"], false);
@@ -210,6 +212,11 @@ TEST(AudioDevice, PlaysLoopsFollowsLivePitchAndSilencesInactiveObjects) {
   ASSERT_NE(changed, nullptr);
   EXPECT_FLOAT_EQ((*changed)["pitch"].get<float>(), 1.7f) << "pitch follows the source every frame";
   EXPECT_FLOAT_EQ((*changed)["gain"].get<float>(), 0.25f);
+
+  EXPECT_EQ(run.dumps[2]["audio"]["muted"], true) << "the window lost the focus";
+  EXPECT_FLOAT_EQ(run.dumps[2]["audio"]["listenerGain"].get<float>(), 0.f);
+  EXPECT_NE(voice(run.dumps[2], "Engine"), nullptr) << "muted, not stopped";
+  EXPECT_EQ(run.dumps[3]["audio"]["muted"], false);
 
   int broken = 0, missing = 0;
   for (auto& l : run.logLines()) {
