@@ -193,16 +193,17 @@ std::string Driver::execute(const std::string& line) {
   if (cmd == "input") {
     double v;
     if (!need(2, 2) || !parseDouble(t[2], v)) return "input needs NAME VALUE";
-    if (t[1].rfind("key:", 0) == 0) {
-      if (t[1].size() == 4) return "input key: needs a key name";
-      engine_.input().queueKey(t[1].substr(4), v != 0.0);
-    } else if (t[1].rfind("mouse:", 0) == 0) {
+    const std::string name = unquote(t[1]);  // "key:left shift" needs quotes for its space
+    if (name.rfind("key:", 0) == 0) {
+      if (name.size() == 4) return "input key: needs a key name";
+      engine_.input().queueKey(name.substr(4), v != 0.0);
+    } else if (name.rfind("mouse:", 0) == 0) {
       long long b;
-      if (!parseInt(t[1].substr(6), b) || b < 0 || b > 2) return "input mouse:N needs N of 0 to 2";
+      if (!parseInt(name.substr(6), b) || b < 0 || b > 2) return "input mouse:N needs N of 0 to 2";
       engine_.input().queueMouseButton(static_cast<int>(b), v != 0.0);
     } else {
       if (v < -1.0 || v > 1.0) return "axis value must be between -1 and 1";
-      engine_.input().setHeldAxis(t[1], static_cast<float>(v));
+      engine_.input().setHeldAxis(name, static_cast<float>(v));
     }
     return {};
   }
