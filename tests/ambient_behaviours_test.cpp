@@ -60,14 +60,15 @@ TEST(Ambient, SlideInJumpsOneScreenOffItsEdgeAndEasesBack) {
     bool horizontal;
   };
   const Row rows[] = {
-      {"Canvas/Right0", 100.f + 1920.f, true},         // smooth 0: never moves after the jump
-      {"Canvas/Right1", 100.f, true},                  // smooth 1: there in the first frame
-      {"Canvas/RightHalf", 100.f + 960.f, true},       // s(0.5) = 0.5 of the way each frame
+      {"Canvas/Right0", 100.f + 1920.f, true},    // smooth 0: never moves after the jump
+      {"Canvas/Right1", 100.f, true},             // smooth 1: there in the first frame
+      {"Canvas/RightHalf", 100.f + 960.f, true},  // s(0.5) = 0.5 of the way each frame
       {"Canvas/BottomHalf", -20.f - 540.f, false},
   };
   for (const Row& r : rows) {
     EXPECT_NEAR(r.horizontal ? x(0, r.path) : y(0, r.path), r.afterFirstFrame, 0.01f) << r.path;
-    EXPECT_NEAR(r.horizontal ? y(0, r.path) : x(0, r.path), r.horizontal ? 50.f : 0.f, 0.01f) << r.path << ": the other axis stays";
+    EXPECT_NEAR(r.horizontal ? y(0, r.path) : x(0, r.path), r.horizontal ? 50.f : 0.f, 0.01f)
+        << r.path << ": the other axis stays";
   }
   EXPECT_NEAR(x(1, "Canvas/Right0"), 2020.f, 0.01f);
   EXPECT_NEAR(x(1, "Canvas/RightHalf"), 100.f, 0.01f) << "eased all the way back in a second";
@@ -80,7 +81,9 @@ TEST(Ambient, SlideInJumpsOneScreenOffItsEdgeAndEasesBack) {
 
 TEST(Ambient, SoundPlayTimeTimings) {
   // Plays are counted on the audio source (headless runs have no device).
-  GameRun run = runAmbient("Ambient", "frames 1\ndump\nframes 56\ndump\nframes 6\ndump\nframes 54\ndump\nframes 9\ndump\nframes 111\ndump\nframes 9\ndump\n");
+  GameRun run = runAmbient(
+      "Ambient",
+      "frames 1\ndump\nframes 56\ndump\nframes 6\ndump\nframes 54\ndump\nframes 9\ndump\nframes 111\ndump\nframes 9\ndump\n");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ASSERT_EQ(run.dumps.size(), 7u);
   // Dumps at frames 1, 57, 63, 117, 126, 237, 246 (1/60 s each), clear of the plays due at 60, 120, 240.

@@ -60,7 +60,8 @@ TEST(AudioSynth, MusicBedsDifferPerScreen) {
 namespace {
 
 // A RIFF/WAVE file: format chunk (format, channels, rate, bits) then the data bytes.
-std::vector<unsigned char> wav(int format, int channels, int rate, int bits, const std::vector<unsigned char>& data, int dataSizeField = -1) {
+std::vector<unsigned char> wav(int format, int channels, int rate, int bits, const std::vector<unsigned char>& data,
+                               int dataSizeField = -1) {
   std::vector<unsigned char> b;
   auto put = [&](std::uint32_t v, int n) {
     for (int i = 0; i < n; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
@@ -164,7 +165,8 @@ std::string audioContent() {
   fs::copy(fs::path(PATROL_SOURCE_DIR) / "tests/content/audio", dir, fs::copy_options::recursive);
   fs::create_directories(dir / "audio");
   const auto bytes = wav(1, 1, 22050, 16, std::vector<unsigned char>(4410, 0x20));
-  std::ofstream(dir / "audio" / "hum.wav", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+  std::ofstream(dir / "audio" / "hum.wav", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
   std::ofstream(dir / "audio" / "broken.wav") << "RIFF....WAVEnot really";
   return dir.string();
 }

@@ -36,8 +36,8 @@ bool active(const json& dump, const std::string& path) { return pose(dump, path)
 }  // namespace
 
 TEST(Props, PropellersSwapToTheSpinningBlurWhileTheEngineRunsAndStandStillOtherwise) {
-  const char* watched[] = {"PlaneOff/Prop", "PlaneOff/Blur", "PlaneOn/Prop", "PlaneOn/Blur", "BlimpOn/P1", "BlimpOn/P2",
-                           "BlimpOn/B1",    "BlimpOn/B2",    "SpitOn/Prop",  "SpitOn/Blur"};
+  const char* watched[] = {"PlaneOff/Prop", "PlaneOff/Blur", "PlaneOn/Prop", "PlaneOn/Blur", "BlimpOn/P1",
+                           "BlimpOn/P2",    "BlimpOn/B1",    "BlimpOn/B2",   "SpitOn/Prop",  "SpitOn/Blur"};
   std::string script;
   for (const char* w : watched) script += std::string("watch ") + w + "\n";
   // Three frames of 1/60 s at 1000 degrees a second: 50 degrees.
@@ -52,9 +52,9 @@ TEST(Props, PropellersSwapToTheSpinningBlurWhileTheEngineRunsAndStandStillOtherw
     float angle;
   };
   const Row rows[] = {
-      {"PlaneOff/Prop", true, 0, 0.f},  {"PlaneOff/Blur", false, 0, 0.f}, {"PlaneOn/Prop", false, 0, 0.f},
-      {"PlaneOn/Blur", true, 0, 50.f},  {"BlimpOn/P1", false, 0, 0.f},    {"BlimpOn/P2", false, 0, 0.f},
-      {"BlimpOn/B1", true, 0, 50.f},    {"BlimpOn/B2", true, 0, 50.f},    {"SpitOn/Prop", false, 1, 0.f},
+      {"PlaneOff/Prop", true, 0, 0.f}, {"PlaneOff/Blur", false, 0, 0.f}, {"PlaneOn/Prop", false, 0, 0.f},
+      {"PlaneOn/Blur", true, 0, 50.f}, {"BlimpOn/P1", false, 0, 0.f},    {"BlimpOn/P2", false, 0, 0.f},
+      {"BlimpOn/B1", true, 0, 50.f},   {"BlimpOn/B2", true, 0, 50.f},    {"SpitOn/Prop", false, 1, 0.f},
       {"SpitOn/Blur", true, 1, -50.f},
   };
   for (const Row& r : rows) {
@@ -70,8 +70,9 @@ TEST(Props, PropellersSwapToTheSpinningBlurWhileTheEngineRunsAndStandStillOtherw
 
 TEST(Props, GunFlashesOnlyWhileFiringAndAtOnceWhenFiringResumes) {
   const std::string frame = "frames 1\ndump\n";
-  const std::string script = "watch Gun/Flash\nwatch Gun/Barrel\n" + repeat(frame, 10) + "setfield Gun GatelingGun.gunFiring true\n" +
-                             repeat(frame, 40) + "setfield Gun GatelingGun.gunFiring false\n" + repeat(frame, 30) +
+  const std::string script = "watch Gun/Flash\nwatch Gun/Barrel\n" + repeat(frame, 10) +
+                             "setfield Gun GatelingGun.gunFiring true\n" + repeat(frame, 40) +
+                             "setfield Gun GatelingGun.gunFiring false\n" + repeat(frame, 30) +
                              "setfield Gun GatelingGun.gunFiring true\n" + repeat(frame, 5);
   GameRun run = runProps(script);
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -141,10 +142,12 @@ TEST(Props, CameraRotateDriftsAfterFiftyIdleFramesUnlessSwitchedOffAndAPressStop
   ASSERT_EQ(run.exitCode, 0) << run.err;
   auto cam = [&](size_t d, int which) { return run.dumps[d]["components"]["CameraRotate"][which]; };
   const float start = cam(0, 0)["xDeg"].get<float>();
-  for (size_t d = 0; d < 49; ++d) EXPECT_FLOAT_EQ(cam(d, 0)["xDeg"].get<float>(), start) << "frame " << d + 1 << " is before the threshold";
+  for (size_t d = 0; d < 49; ++d)
+    EXPECT_FLOAT_EQ(cam(d, 0)["xDeg"].get<float>(), start) << "frame " << d + 1 << " is before the threshold";
   EXPECT_GT(cam(55, 0)["xDeg"].get<float>(), start) << "drifting after 50 idle frames";
   EXPECT_GT(cam(59, 0)["idleSmooth"].get<float>(), cam(55, 0)["idleSmooth"].get<float>()) << "and speeding up";
-  for (size_t d = 0; d < 60; ++d) EXPECT_FLOAT_EQ(cam(d, 1)["xDeg"].get<float>(), cam(0, 1)["xDeg"].get<float>()) << "rotateOnOff 0 never drifts";
+  for (size_t d = 0; d < 60; ++d)
+    EXPECT_FLOAT_EQ(cam(d, 1)["xDeg"].get<float>(), cam(0, 1)["xDeg"].get<float>()) << "rotateOnOff 0 never drifts";
   // The press: idle clock and spin strength drop to zero in that frame; a still pointer turns nothing.
   EXPECT_FLOAT_EQ(cam(60, 0)["idleSmooth"].get<float>(), 0.f);
   EXPECT_FLOAT_EQ(cam(60, 0)["idleTimer"].get<float>(), 0.f);
@@ -159,7 +162,8 @@ TEST(Props, CameraDefaultOrbitsItsTargetAndWithoutOneDoesNothing) {
   EXPECT_NEAR(f[0].get<float>(), 0.f, 0.02f);
   EXPECT_NEAR(f[1].get<float>(), 6.f * std::sin(0.17453293f), 0.02f);
   EXPECT_NEAR(f[2].get<float>(), 10.f - 6.f * std::cos(0.17453293f), 0.02f);
-  EXPECT_NEAR(std::remainder(pose(run.last(), "Follow")["euler"][0].get<float>(), 360.f), 10.f, 0.2f) << "looks down at the target";
+  EXPECT_NEAR(std::remainder(pose(run.last(), "Follow")["euler"][0].get<float>(), 360.f), 10.f, 0.2f)
+      << "looks down at the target";
   const json& n = pose(run.last(), "NoTarget");
   EXPECT_EQ(n["position"], json::array({1.f, 2.f, 3.f}));
   EXPECT_EQ(n["euler"], json::array({0.f, 0.f, 0.f}));
@@ -168,11 +172,11 @@ TEST(Props, CameraDefaultOrbitsItsTargetAndWithoutOneDoesNothing) {
 TEST(Props, EdgePlaneFliesDeflectsItsSurfacesAndTogglesSmoke) {
   GameRun run = runProps(
       "watch Edge\nwatch Edge/Smoke\nwatch Edge/PropOn\nwatch Edge/PropOff\nwatch Edge/WingBR\n"
-      "seconds 1\ndump\n"                                                           // 0: flying straight
+      "seconds 1\ndump\n"                                                                        // 0: flying straight
       "input key:s 1\nframes 1\ndump\ninput key:s 0\nframes 1\ninput key:s 1\nframes 1\ndump\n"  // 1, 2: smoke on, off
-      "input key:up 1\nseconds 1\ndump\n"                                           // 3: elevators at the stop
-      "input key:up 0\nseconds 0.5\ndump\n"                                         // 4: back to neutral
-      "setfield Edge EdgePlaneControl.propRunning false\nframes 1\ndump\nframes 10\ndump\n");  // 5, 6: parked
+      "input key:up 1\nseconds 1\ndump\n"                                                        // 3: elevators at the stop
+      "input key:up 0\nseconds 0.5\ndump\n"                                                      // 4: back to neutral
+      "setfield Edge EdgePlaneControl.propRunning false\nframes 1\ndump\nframes 10\ndump\n");    // 5, 6: parked
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ASSERT_EQ(run.dumps.size(), 7u);
   EXPECT_NEAR(pose(run.dumps[0], "Edge")["position"][2].get<float>(), 40.f, 0.01f) << "40 m a second along its forward axis";

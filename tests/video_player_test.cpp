@@ -51,7 +51,9 @@ int linesMentioning(const GameRun& run, const std::string& needle) {
 TEST(VideoPlayer, SlowMotionOverlayEndsAfterEightyFramesAndEachEndDividesTheSpeedByTen) {
   // Frame 100 of 180 at 60 frames a second and speed 1: the end comes 80 game frames later.
   // Played again (from the start) at 0.1, the whole clip takes 30 s; the second end makes it 0.01.
-  GameRun run = runVideo("SlowMotion", "frames 1\ndump\nframes 78\ndump\nframes 2\ndump\ncall VideoPlayer.Play\nframes 1790\ndump\nframes 20\ndump\n");
+  GameRun run =
+      runVideo("SlowMotion",
+               "frames 1\ndump\nframes 78\ndump\nframes 2\ndump\ncall VideoPlayer.Play\nframes 1790\ndump\nframes 20\ndump\n");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ASSERT_EQ(run.dumps.size(), 5u);
   json first = component(run.dumps[0], "VideoPlayer");
@@ -86,10 +88,10 @@ TEST(VideoPlayer, SlowMotionOverlayEndsAfterEightyFramesAndEachEndDividesTheSpee
 TEST(VideoPlayer, LoopingWrapsAndASetFrameSeeks) {
   GameRun run = runVideo("Player",
                          "setfield Screen VideoPlayer.isLooping true\n"
-                          "setfield Screen VideoPlayer.url \"/Resources/Comp 1_4.mp4\"\n"
-                          "call VideoPlayer.Play\nframes 1\n"
-                          "setfield Screen VideoPlayer.frame 170\nframes 1\ndump\n"
-                          "frames 12\ndump\n");
+                         "setfield Screen VideoPlayer.url \"/Resources/Comp 1_4.mp4\"\n"
+                         "call VideoPlayer.Play\nframes 1\n"
+                         "setfield Screen VideoPlayer.frame 170\nframes 1\ndump\n"
+                         "frames 12\ndump\n");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ASSERT_EQ(run.dumps.size(), 2u);
   json seeked = component(run.dumps[0], "VideoPlayer");
@@ -153,6 +155,21 @@ TEST(VideoPlayer, DecodesPicturesInOrderAndNothingForAMissingFile) {
 
   vp->Stop();
   EXPECT_EQ(vp->currentImage(), nullptr);
+
+  // Fields written from outside (a content file, automation) cannot break it.
+  VideoPlayer* odd = cam->addComponent<VideoPlayer>();
+  odd->playing = true;  // "playing" with no clip: it finds nothing and stops
+  engine.runFrame(1.0 / 60.0);
+  EXPECT_FALSE(odd->isPlaying());
+  vp->isLooping = true;
+  vp->Play();
+  vp->frameCount = 0;  // a wrong count is put right from the clip
+  vp->playbackSpeed = 1e9f;
+  engine.runFrame(1.0 / 60.0);
+  EXPECT_EQ(vp->frameCount, 180);
+  EXPECT_TRUE(vp->isPlaying());
+  EXPECT_GE(vp->frame, 0);
+  EXPECT_LT(vp->frame, 180);
 
   VideoPlayer* missing = cam->addComponent<VideoPlayer>();
   missing->url = "/Resources/none.mp4";

@@ -54,10 +54,18 @@ void UI_SlideIn::onEnable() { OpenWindow(); }
 void UI_SlideIn::OpenWindow() {
   const Engine& e = Engine::get();
   switch (slideType) {
-    case SlideType::FromBottom: startingPosition.y -= static_cast<float>(e.screenHeight); break;
-    case SlideType::FromTop: startingPosition.y += static_cast<float>(e.screenHeight); break;
-    case SlideType::FromLeft: startingPosition.x -= static_cast<float>(e.screenWidth); break;
-    case SlideType::FromRight: startingPosition.x += static_cast<float>(e.screenWidth); break;
+    case SlideType::FromBottom:
+      startingPosition.y -= static_cast<float>(e.screenHeight);
+      break;
+    case SlideType::FromTop:
+      startingPosition.y += static_cast<float>(e.screenHeight);
+      break;
+    case SlideType::FromLeft:
+      startingPosition.x -= static_cast<float>(e.screenWidth);
+      break;
+    case SlideType::FromRight:
+      startingPosition.x += static_cast<float>(e.screenWidth);
+      break;
   }
   if (RectTransform* r = rectObject.get()) r->anchoredPosition = startingPosition;
 }
@@ -75,9 +83,13 @@ float smoothStep(float a, float b, float t) {
 void UI_SlideIn::update() {
   switch (slideType) {
     case SlideType::FromLeft:
-    case SlideType::FromRight: startingPosition.x = smoothStep(startingPosition.x, anchoredPosition.x, smooth); break;
+    case SlideType::FromRight:
+      startingPosition.x = smoothStep(startingPosition.x, anchoredPosition.x, smooth);
+      break;
     case SlideType::FromBottom:
-    case SlideType::FromTop: startingPosition.y = smoothStep(startingPosition.y, anchoredPosition.y, smooth); break;
+    case SlideType::FromTop:
+      startingPosition.y = smoothStep(startingPosition.y, anchoredPosition.y, smooth);
+      break;
   }
   if (RectTransform* r = rectObject.get()) r->anchoredPosition = startingPosition;
 }

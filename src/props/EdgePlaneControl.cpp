@@ -63,8 +63,8 @@ void EdgePlaneControl::fly(float dt) {
     const char* name;
     Vec3 planeTurn;
   };
-  const Key keys[] = {{"up", {turn, 0, 0}},  {"down", {-turn, 0, 0}}, {"left", {0, 0, turn}},
-                      {"right", {0, 0, -turn}}, {"a", {0, -turn, 0}},   {"d", {0, turn, 0}}};
+  const Key keys[] = {{"up", {turn, 0, 0}},     {"down", {-turn, 0, 0}}, {"left", {0, 0, turn}},
+                      {"right", {0, 0, -turn}}, {"a", {0, -turn, 0}},    {"d", {0, turn, 0}}};
   for (const Key& k : keys)
     if (in.getKey(k.name) && p) p->rotateLocal(k.planeTurn);
   const int pitch = (in.getKey("up") ? 1 : 0) - (in.getKey("down") ? 1 : 0);
@@ -81,7 +81,8 @@ void EdgePlaneControl::fly(float dt) {
 
 void EdgePlaneControl::poseSurfaces() {
   const Ref<GameObject>* surfaces[5] = {&WingFR, &WingFL, &WingBR, &WingBL, &tail};
-  const Vec3 turn[5] = {{aileronAngle, 0, 0}, {-aileronAngle, 0, 0}, {elevatorAngle, 0, 0}, {elevatorAngle, 0, 0}, {0, rudderAngle, 0}};
+  const Vec3 turn[5] = {
+      {aileronAngle, 0, 0}, {-aileronAngle, 0, 0}, {elevatorAngle, 0, 0}, {elevatorAngle, 0, 0}, {0, rudderAngle, 0}};
   for (int i = 0; i < 5; ++i)
     if (GameObject* g = surfaces[i]->get()) g->setLocalRotation(neutral_[i] * quatFromEuler(turn[i]));
 }

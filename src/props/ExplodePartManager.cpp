@@ -52,7 +52,8 @@ void ExplodePartManager::awake() {
 
 void ExplodePartManager::update() {
   if (m_key.empty() || !Engine::get().input().getKeyUp(m_key)) return;
-  m_currentDirection = m_currentDirection == AnimationDirection::Forward ? AnimationDirection::Reverse : AnimationDirection::Forward;
+  m_currentDirection =
+      m_currentDirection == AnimationDirection::Forward ? AnimationDirection::Reverse : AnimationDirection::Forward;
   if (routine_) stopRoutine(routine_);
   routine_ = startRoutine(animate());
 }

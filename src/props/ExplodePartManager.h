@@ -40,8 +40,8 @@ class ExplodePart : public Component {
 
 class ExplodePartManager : public Component {
  public:
-  float m_animationTime = 1.f;  // game seconds for a full move
-  std::string m_key;            // key name, lower case ("e", "space")
+  float m_animationTime = 1.f;      // game seconds for a full move
+  std::string m_key;                // key name, lower case ("e", "space")
   float m_animationProgress = 0.f;  // game seconds into the move
   AnimationDirection m_currentDirection = AnimationDirection::Reverse;
   std::vector<Ref<ExplodePart>> m_explodeParts;  // every part below this object, inactive ones too

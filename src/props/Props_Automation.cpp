@@ -19,7 +19,9 @@ std::vector<std::string>& watched() {
   return paths;
 }
 
-std::string unquote(const std::string& t) { return t.size() >= 2 && t.front() == '"' && t.back() == '"' ? t.substr(1, t.size() - 2) : t; }
+std::string unquote(const std::string& t) {
+  return t.size() >= 2 && t.front() == '"' && t.back() == '"' ? t.substr(1, t.size() - 2) : t;
+}
 
 json vec(const Vec3& v) { return json::array({v.x, v.y, v.z}); }
 

@@ -131,7 +131,9 @@ class ClipBank {
       cv_.notify_all();
     }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    if (!cancel_) log_.debug("sound: " + std::to_string(list.size()) + " clips synthesized in " + std::to_string(static_cast<int>(ms)) + " ms");
+    if (!cancel_)
+      log_.debug("sound: " + std::to_string(list.size()) + " clips synthesized in " + std::to_string(static_cast<int>(ms)) +
+                 " ms");
   }
 
   ALuint loadFile(const std::string& name) {
@@ -248,8 +250,15 @@ class OpenAlAudio final : public AudioBackend, public EngineSystem {
     if (!openFn || !render_) return false;
     device_ = openFn(nullptr);
     if (!device_) return false;
-    const ALCint attrs[] = {ALC_FREQUENCY, rate, ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                            ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+    const ALCint attrs[] = {ALC_FREQUENCY,
+                            rate,
+                            ALC_FORMAT_CHANNELS_SOFT,
+                            ALC_STEREO_SOFT,
+                            ALC_FORMAT_TYPE_SOFT,
+                            ALC_FLOAT_SOFT,
+                            ALC_OUTPUT_LIMITER_SOFT,
+                            ALC_TRUE,
+                            0};
     context_ = alcCreateContext(device_, attrs);
     if (!context_ || !alcMakeContextCurrent(context_)) {
       close();
@@ -396,7 +405,6 @@ class OpenAlAudio final : public AudioBackend, public EngineSystem {
   std::vector<mix::VoiceIn> mixIn_;
   std::vector<float> gains_;
   float listenerGain_ = -1.f;
-
 };
 
 OpenAlAudio* gAudio = nullptr;
@@ -404,7 +412,7 @@ OpenAlAudio* gAudio = nullptr;
 // ---------------------------------------------------------------- plugin
 
 void startAudio(Engine& engine, const HostOptions& opt) {
-  if (opt.headless) return;  // no device at all: plays are only counted
+  if (opt.headless) return;                                // no device at all: plays are only counted
   if (opt.offscreen) setenv("ALSOFT_DRIVERS", "null", 0);  // no sound card needed; an explicit choice wins
   auto audio = std::make_unique<OpenAlAudio>();
   std::string why;

@@ -10,10 +10,10 @@
 
 namespace patrol::mix {
 
-constexpr float kMaster = 0.8f;       // listener gain at full volume
-constexpr float kMusicBus = 0.55f;    // music beds sit under the effects
+constexpr float kMaster = 0.8f;     // listener gain at full volume
+constexpr float kMusicBus = 0.55f;  // music beds sit under the effects
 constexpr float kEffectsBus = 1.f;
-constexpr float kHeadroom = 2.f;      // most the voice gains may add up to
+constexpr float kHeadroom = 2.f;  // most the voice gains may add up to
 constexpr float kMinPitch = 0.05f, kMaxPitch = 8.f;
 
 // A volume from game code: NaN or negative is silence, above 1 is 1.

@@ -159,8 +159,7 @@ Buffer coin(int sr) {
     const double a = first * (sinCycles(988 * t) + 0.3 * sinCycles(2964 * t));
     const double t2 = t - 0.075;
     const double env2 = t2 < 0 ? 0.0 : attackDecay(t2, 0.002, 0.16);
-    const double c = env2 * (sinCycles(1319 * t2) + 0.3 * sinCycles(3957 * t2) +
-                             0.12 * sinCycles(1319 * 4.2 * t2));
+    const double c = env2 * (sinCycles(1319 * t2) + 0.3 * sinCycles(3957 * t2) + 0.12 * sinCycles(1319 * 4.2 * t2));
     b[i] = static_cast<float>(a + c);
   }
   fadeEdges(b, sr);
@@ -279,21 +278,11 @@ struct Entry {
 
 const std::vector<Entry>& table() {
   static const std::vector<Entry> t = {
-      {{"click", false}, click},
-      {{"chime", false}, chime},
-      {{"fanfare", false}, fanfare},
-      {{"crunch", false}, crunch},
-      {{"tyre", true}, tyre},
-      {{"engine", true}, engine},
-      {{"siren", true}, siren},
-      {{"gear", false}, gear},
-      {{"boost", false}, boost},
-      {{"coin", false}, coin},
-      {{"music_menu", true}, nullptr},
-      {{"music_garage", true}, nullptr},
-      {{"music_level", true}, nullptr},
-      {{"music_play", true}, nullptr},
-      {{"ambient_wind", true}, ambientWind},
+      {{"click", false}, click},        {{"chime", false}, chime},       {{"fanfare", false}, fanfare},
+      {{"crunch", false}, crunch},      {{"tyre", true}, tyre},          {{"engine", true}, engine},
+      {{"siren", true}, siren},         {{"gear", false}, gear},         {{"boost", false}, boost},
+      {{"coin", false}, coin},          {{"music_menu", true}, nullptr}, {{"music_garage", true}, nullptr},
+      {{"music_level", true}, nullptr}, {{"music_play", true}, nullptr}, {{"ambient_wind", true}, ambientWind},
       {{"propeller", true}, propeller},
   };
   return t;

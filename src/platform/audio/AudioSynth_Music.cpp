@@ -12,8 +12,8 @@ namespace patrol::synth {
 namespace {
 
 struct Chord {
-  int bass;               // MIDI note of the bass root
-  std::vector<int> pad;   // MIDI notes of the held chord
+  int bass;              // MIDI note of the bass root
+  std::vector<int> pad;  // MIDI notes of the held chord
 };
 
 class Bed {

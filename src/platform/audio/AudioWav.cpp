@@ -22,10 +22,14 @@ std::int16_t toPcm16(const unsigned char* p, int bits, bool isFloat) {
     return static_cast<std::int16_t>(std::lround(std::clamp(f, -1.f, 1.f) * 32767.f));
   }
   switch (bits) {
-    case 8: return static_cast<std::int16_t>((p[0] - 128) << 8);
-    case 16: return static_cast<std::int16_t>(le16(p));
-    case 24: return static_cast<std::int16_t>(le16(p + 1));
-    default: return static_cast<std::int16_t>(le16(p + 2));  // 32-bit integer
+    case 8:
+      return static_cast<std::int16_t>((p[0] - 128) << 8);
+    case 16:
+      return static_cast<std::int16_t>(le16(p));
+    case 24:
+      return static_cast<std::int16_t>(le16(p + 1));
+    default:
+      return static_cast<std::int16_t>(le16(p + 2));  // 32-bit integer
   }
 }
 

@@ -22,8 +22,8 @@ extern "C" {
 namespace patrol {
 
 namespace {
-constexpr int kMaxSide = 4096;             // larger pictures are refused
-constexpr int kMaxPacketsPerFrame = 4096;  // a stream that yields no picture this long is broken
+constexpr int kMaxSide = 4096;               // larger pictures are refused
+constexpr int kMaxPacketsPerFrame = 4096;    // a stream that yields no picture this long is broken
 constexpr std::int64_t kForwardDecode = 90;  // a seek this close ahead decodes forward instead
 }  // namespace
 
@@ -191,6 +191,7 @@ void VideoPlayer::Play() {
     showing_ = false;
     return;
   }
+  frameCount = decoder_->frames;
   if (playing) return;
   if (ended_ || frame < 0 || frame >= frameCount) frame = 0;  // after the end: from the start
   ended_ = false;
@@ -213,6 +214,7 @@ bool VideoPlayer::isPlaying() const { return playing; }
 const VideoFrame* VideoPlayer::currentImage() const { return showing_ && image_.width > 0 ? &image_ : nullptr; }
 
 void VideoPlayer::present(std::int64_t index) {
+  frameCount = decoder_->frames;  // the field mirrors the clip; automation may have written it
   if (index >= frameCount || !decoder_->seek(index)) {
     reachEnd();
     return;
@@ -225,7 +227,9 @@ void VideoPlayer::present(std::int64_t index) {
 void VideoPlayer::reachEnd() {
   ++endCount;
   // A container may promise more frames than it holds: the last one decoded is the end.
-  if (decoder_->flushing && decoder_->decoded >= 0 && decoder_->decoded + 1 < frameCount) frameCount = decoder_->decoded + 1;
+  Decoder& d = *decoder_;
+  if (d.flushing && d.decoded >= 0 && d.decoded + 1 < d.frames) d.frames = d.decoded + 1;
+  frameCount = decoder_->frames;
   if (isLooping) {
     position_ = std::fmod(std::max(0.0, position_), static_cast<double>(frameCount));
     const auto index = static_cast<std::int64_t>(position_);
@@ -246,7 +250,7 @@ void VideoPlayer::reachEnd() {
 
 void VideoPlayer::update() {
   if (!playing) return;
-  if (url != openedUrl_) {  // a new address while playing: start it from its beginning
+  if (!decoder_ || url != openedUrl_) {  // a new address while playing (or none opened yet): from its start
     playing = false;
     frame = 0;
     Play();

@@ -19,7 +19,7 @@ struct VideoFrame {
 
 class VideoPlayer : public Component {
  public:
-  bool playOnAwake = true;       // start playing when enabled
+  bool playOnAwake = true;  // start playing when enabled
   bool drawOnCameraNearPlane = true;
   float targetCameraAlpha = 1.f;  // 0..1
   std::string url;                // "/Resources/..." inside the content folder
@@ -53,7 +53,7 @@ class VideoPlayer : public Component {
   void reachEnd();
   std::unique_ptr<Decoder> decoder_;
   std::string openedUrl_, failedUrl_;
-  double position_ = 0.0;           // frames, fractional
+  double position_ = 0.0;            // frames, fractional
   std::int64_t presentedFrame_ = 0;  // `frame` as last written here; a different value is a seek
   bool showing_ = false;
   bool ended_ = false;  // stopped at the end of a clip that does not loop
