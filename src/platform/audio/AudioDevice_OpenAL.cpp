@@ -63,6 +63,7 @@ class ClipBank {
     const auto& list = synth::clips();
     samples_.resize(list.size());
     ready_.assign(list.size(), false);
+    claimed_.assign(list.size(), false);
     worker_ = std::thread([this] { synthesizeAll(); });
   }
   ~ClipBank() {
@@ -73,13 +74,22 @@ class ClipBank {
   }
 
   // The buffer of a clip, made on first use; 0 when the clip cannot be had (logged once).
-  // A synthesized clip still being made is waited for.
+  // A synthesized clip the worker has not reached yet is made here at once; one the worker
+  // is making is waited for.
   ALuint buffer(const std::string& name) {
     if (auto it = buffers_.find(name); it != buffers_.end()) return it->second;
     ALuint b = 0;
     const int index = synthIndex(name);
     if (index >= 0) {
       std::unique_lock<std::mutex> lock(mutex_);
+      if (!claimed_[index]) {
+        claimed_[index] = true;
+        lock.unlock();
+        std::vector<float> s = synth::synthesize(name);
+        lock.lock();
+        samples_[index] = std::move(s);
+        ready_[index] = true;
+      }
       cv_.wait(lock, [&] { return ready_[index]; });
       b = uploadFloat(samples_[index], synth::kSampleRate);
       samples_[index] = {};
@@ -124,6 +134,11 @@ class ClipBank {
     const auto t0 = std::chrono::steady_clock::now();
     const auto& list = synth::clips();
     for (size_t i = 0; i < list.size() && !cancel_; ++i) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (claimed_[i]) continue;  // the main thread wanted it first
+        claimed_[i] = true;
+      }
       std::vector<float> s = synth::synthesize(list[i].name);
       std::lock_guard<std::mutex> lock(mutex_);
       samples_[i] = std::move(s);
@@ -158,6 +173,7 @@ class ClipBank {
   std::condition_variable cv_;
   std::vector<std::vector<float>> samples_;
   std::vector<bool> ready_;
+  std::vector<bool> claimed_;  // being made, by the worker or the main thread
   std::atomic<bool> cancel_{false};
   std::thread worker_;
   std::map<std::string, ALuint> buffers_;
