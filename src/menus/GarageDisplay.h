@@ -8,17 +8,6 @@
 
 namespace patrol {
 
-// A stat bar's visible fill: follows the fill amount of its source image (the bar the garage
-// sets) at a steady rate, so the bars sweep when the vehicle changes. Real time, after update.
-class StatBar : public Component {
- public:
-  Ref<Image> source;
-  float rate = 2.5f;  // fill fraction per real second
-
-  void start() override;
-  void lateUpdate() override;
-};
-
 // Shows the current garage vehicle's name (from the vehicle table) in a label, after update.
 class GarageVehicleName : public Component {
  public:
