@@ -15,7 +15,7 @@ using namespace patrol::test;
 
 namespace {
 
-constexpr std::uint64_t kRecordedHash = 0xa703a7bc51814db2ull;
+constexpr std::uint64_t kRecordedHash = 0x72936404758ead13ull;
 
 GameRun scriptedDrive() {
   std::ostringstream s;

@@ -120,7 +120,7 @@ void Course::fixedUpdate() {
   Rigidbody* rb = car->getComponent<Rigidbody>();
   if (!rb) return;
   const Vec3 p = car->position();
-  const float s = project(p, -1.f);
+  const float s = assistS_ = project(p, assistS_);
   bool overGap = false;
   for (const CourseFeature& f : features)
     overGap = overGap || (f.kind == "jump" && s > f.s0 - 0.5f && s < f.s1 + 40.f);
@@ -146,9 +146,15 @@ void Course::fixedUpdate() {
   rb->setAngularVelocity(w);
 }
 
+void Course::onEnable() { live_.push_back(this); }
+void Course::onDisable() { std::erase(live_, this); }
+
 Course* Course::active() {
-  Engine* e = Engine::current();
-  return e ? e->findObjectOfType<Course>() : nullptr;
+  // Kept by onEnable/onDisable (a destroyed course is disabled first), so the per-frame
+  // callers need not walk the scene.
+  for (Course* c : live_)
+    if (c->isAlive() && c->isActiveAndEnabled()) return c;
+  return nullptr;
 }
 
 // ------------------------------------------------------------------ path queries

@@ -67,6 +67,9 @@ class Course : public Component {
   BulkList<CourseFeature> features;
 
   void awake() override;
+  void onEnable() override;
+  void onDisable() override;
+  void onDestroy() override { onDisable(); }
   // Game time, fixed step: the jump assist. While the driven vehicle flies over one of this
   // course's gaps and its landing deck, its pitch, roll and spin are eased towards level and
   // its fall is held to 3.5 m/s in the last metre, so it lands on its wheels.
@@ -100,7 +103,9 @@ class Course : public Component {
   void build();
   size_t segmentAt(float s) const;
 
+  static inline std::vector<Course*> live_;  // enabled on an active object, in enabling order
   std::vector<float> cum_;  // horizontal distance of each point from the start
+  float assistS_ = -1.f;    // where the jump assist last found the driven car
   bool valid_ = false, built_ = false;
 };
 

@@ -234,7 +234,7 @@ void lamp(MeshBuilder& scenery, MeshBuilder& glow, MeshBuilder& pools, const Cou
     scenery.add("box", head, r, Vec3(0.5f, 0.18f, 0.9f), Vec4(0.85f, 0.86f, 0.88f, 1));
   if (pal.lightPools) {
     const Vec3 under = c.worldAt(s, side * (edge - 2.6f), 0.06f);
-    pools.add("cylinder", under, kIdentity, Vec3(7.5f, 0.02f, 7.5f), Vec4(1));
+    pools.add("cylinder", under, kIdentity, Vec3(5.5f, 0.02f, 5.5f), Vec4(1));
   }
 }
 

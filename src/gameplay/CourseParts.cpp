@@ -94,7 +94,10 @@ void CourseDressing::awake() {
   courseLook::MeshBuilder tagged, plain;
   const float edge = c->width * 0.5f + 0.8f;
   const float len = c->length();
-  if (style == "storm") {
+  // Headless runs draw nothing: the objects are made all the same (the gameplay controller
+  // counts the tagged ones), without their meshes.
+  const bool drawn = !Engine::get().headless;
+  if (drawn && style == "storm") {
     // dark wet rocks beyond the barriers and puddles along the kerbs
     for (float s = 6.f; s < len; s += 11.f) {
       const int side = dice.unit() < 0.5f ? -1 : 1;
@@ -108,29 +111,33 @@ void CourseDressing::awake() {
                   Vec4(0.16f, 0.2f, 0.26f, 1));
       }
     }
-  } else if (style == "snow") {
+  } else if (drawn && style == "snow") {
     // banks of snow along both barriers
-    for (float s = 2.f; s < len; s += 5.f) {
+    for (float s = 2.f; s < len; s += 7.f) {
       if (!c->roadAt(s)) continue;
       for (int side : {-1, 1}) {
-        const Vec3 p = c->worldAt(s, side * (edge + 1.3f));
-        tagged.add("sphere", p + Vec3(0, 0.1f, 0), courseLook::yawQuat(c->yawAt(s)), Vec3(dice.range(1.6f, 2.4f), dice.range(0.7f, 1.1f), 5.5f),
-                   Vec4(0.95f, 0.97f, 1.f, 1));
+        // banked up against the barriers, standing a little above them
+        const Vec3 p = c->worldAt(s, side * (edge + 1.9f));
+        tagged.add("sphere", p + Vec3(0, 0.25f, 0), courseLook::yawQuat(c->yawAt(s)),
+                   Vec3(dice.range(2.2f, 3.2f), dice.range(1.9f, 2.6f), 8.5f), Vec4(0.95f, 0.97f, 1.f, 1));
       }
     }
   }
   auto emit = [&](const char* name, courseLook::MeshBuilder& mb, bool tag) {
-    if (mb.empty()) return;
     GameObject* o = Engine::get().createObject(name, gameObject());
     if (tag) o->setTag("mTexturesChange");
     auto* r = o->addComponent<MeshRenderer>();
     r->isStatic = true;
     r->castShadow = false;
     if (tag) r->mainTexture.name = style == "snow" ? "tex_snow" : "tex_rock";
-    r->setMesh(mb.data);
+    if (drawn) r->setMesh(mb.data);
   };
-  emit(style == "snow" ? "SnowBanks" : "Rocks", tagged, true);
-  emit("Puddles", plain, false);
+  if (style == "storm") {
+    emit("Rocks", tagged, true);
+    emit("Puddles", plain, false);
+  } else if (style == "snow") {
+    emit("SnowBanks", tagged, true);
+  }
 }
 
 }  // namespace patrol

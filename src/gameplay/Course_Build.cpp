@@ -81,7 +81,7 @@ void Course::build() {
     return false;
   };
 
-  // --- road pieces: a ribbon each, sampled every 2 m (the ribbon smooths between its points)
+  // --- road pieces: a ribbon each, a control point every 6 m (the ribbon smooths between them)
   std::vector<Vec2> pieces = sections.items;
   if (pieces.empty()) pieces.push_back(Vec2(0.f, length()));
   for (size_t k = 0; k < pieces.size(); ++k) {
@@ -90,7 +90,7 @@ void Course::build() {
     GameObject* o = Engine::get().createObject("Road" + std::to_string(k + 1), self);
     auto* road = o->addComponent<RoadMesh>();
     std::vector<Vec3> pts;
-    const int n = std::max(1, static_cast<int>(std::ceil((b - a) / 2.f)));
+    const int n = std::max(1, static_cast<int>(std::ceil((b - a) / 6.f)));
     for (int i = 0; i <= n; ++i) pts.push_back(centreAt(a + (b - a) * static_cast<float>(i) / static_cast<float>(n)));
     road->points = std::move(pts);
     road->width = width;
@@ -201,7 +201,7 @@ void Course::build() {
     w->getComponent<MeshRenderer>()->color = Vec4(0.2f, 0.42f, 0.7f, 1.f);
   meshObject(self, "Glow", glow, nullptr, true, false);
   if (GameObject* p = meshObject(self, "Pools", pools, nullptr, true, false))
-    p->getComponent<MeshRenderer>()->color = Vec4(1.f, 0.9f, 0.6f, 0.28f);
+    p->getComponent<MeshRenderer>()->color = Vec4(1.f, 0.88f, 0.55f, 0.12f);
 }
 
 }  // namespace patrol

@@ -688,7 +688,7 @@ def build_course(mode, level, desc, where, caps):
     children.append({"name": "Ground", "tag": "mTexturesChange", "position": [r2(cx), -0.3, r2(cz)],
                      "scale": [r2(ext), 1, r2(ext)],
                      "components": [{"type": "MeshRenderer", "mesh": "plane", "mainTexture": ground_tex,
-                                     "color": "#7fb069", "castShadow": False, "isStatic": True}]})
+                                     "color": "#ffffff", "castShadow": False, "isStatic": True}]})
     radius = ext / 2 - 60
     for k in range(6):
         a = math.radians(k * 60 + level * 17 + mode * 7)
@@ -697,7 +697,7 @@ def build_course(mode, level, desc, where, caps):
         children.append({"name": f"Hill{k + 1}", "tag": "mTexturesChange", "position": [r2(hx), -2, r2(hz)],
                          "scale": [hs * 1.6, hs * 0.55, hs * 1.3],
                          "components": [{"type": "MeshRenderer", "mesh": "sphere", "mainTexture": "tex_rock",
-                                         "color": "#8a9a7b", "castShadow": False, "isStatic": True}]})
+                                         "color": "#ffffff", "castShadow": False, "isStatic": True}]})
 
     # ---- zones
     if desc.get("tutorial"):
