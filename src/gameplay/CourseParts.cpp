@@ -8,6 +8,7 @@
 #include "platform/engine/Collider.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
+#include "platform/physics/Physics.h"
 #include "platform/render/Scene3D.h"
 #include "platform/vehicle/Vehicle.h"
 
@@ -31,6 +32,12 @@ void CourseTraffic::awake() {
   if (s1 < s0) std::swap(s0, s1);
   s_ = s0;
   dir_ = 1;
+  // A solid body a little inside the crash zone, part of the kinematic body: a car that runs
+  // into it hits it as well as failing the level.
+  GameObject* solid = Engine::get().createObject("Solid", gameObject());
+  auto* box = solid->addComponent<BoxCollider>();
+  box->center = Vec3(0.f, 0.78f, 0.f);
+  box->size = Vec3(1.9f, 1.45f, 4.4f);
   if (!Engine::get().headless) {
     courseLook::MeshBuilder body;
     courseLook::car(body, body, Vec3(0.f), Quat(1, 0, 0, 0), model);
