@@ -19,6 +19,9 @@ TEST(GameplayFlow, EveryModesCoursesStartWithoutErrors) {
       EXPECT_EQ(d["vehicle"]["index"], 0);
       EXPECT_EQ(run.err.find("[error]"), std::string::npos) << run.err;
       EXPECT_FALSE(d["statics"]["GamePlayManager.isLevelFailed"].get<bool>());  // standing at the start is safe
+      // The controls caption shows only on the courses that teach the controls (the first
+      // levels of mode 1, whose "disablecarbtn" zone hides it once under way).
+      EXPECT_EQ(manager(d)["gamePlayText"]["visible"], mode == 1 && level == 1);
     }
   }
 }

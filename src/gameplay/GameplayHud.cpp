@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "gameplay/GamePlayManager.h"
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
 #include "platform/store/SettingsStore.h"
@@ -21,7 +22,21 @@ std::string GameplayHud::hintFor(InputDevice d) {
 
 void GameplayHud::start() { cashAtStart_ = Engine::get().store().getInt(keys::TotalEarning); }
 
+// After the level start (the first frame): a course without a "disablecarbtn" zone has no
+// teaching stretch, so its caption would stay over the road for the whole level.
+void GameplayHud::showHintOnlyWhereTaught() {
+  hintChecked_ = true;
+  GamePlayManager* gm = GamePlayManager::instance.get();
+  GameObject* course = gm ? gm->playingCourse() : nullptr;
+  GameObject* panel = hintPanel.get();
+  if (!course || !panel) return;
+  for (auto& child : course->children())
+    if (child->tag() == "disablecarbtn") return;
+  panel->setActive(false);
+}
+
 void GameplayHud::update() {
+  if (!hintChecked_) showHintOnlyWhereTaught();
   if (Text* r = rewardText.get(); r && r->gameObject()->activeInHierarchy())
     r->text = "+" + std::to_string(Engine::get().store().getInt(keys::TotalEarning) - cashAtStart_);
   if (Text* h = hintText.get(); h && h->gameObject()->activeInHierarchy())
@@ -45,6 +60,7 @@ PATROL_COMPONENT(GameplayHud) {
   t.field("gearText", &GameplayHud::gearText);
   t.field("speedDial", &GameplayHud::speedDial);
   t.field("hintText", &GameplayHud::hintText);
+  t.field("hintPanel", &GameplayHud::hintPanel);
   t.field("rewardText", &GameplayHud::rewardText);
   t.field("maxDialKmh", &GameplayHud::maxDialKmh);
 }

@@ -18,6 +18,9 @@ class GameplayHud : public Component {
   Ref<Text> gearText;    // "3", "R", "N"
   Ref<Image> speedDial;  // fillAmount = speed / maxDialKmh
   Ref<Text> hintText;    // the controls caption (the same label a "disablecarbtn" zone hides)
+  // The caption with its button. Shown only on courses that teach the controls (those with a
+  // "disablecarbtn" zone, which hides the caption once the player is under way).
+  Ref<GameObject> hintPanel;
   Ref<Text> rewardText;  // "+437": cash earned since the level started
   float maxDialKmh = 220.f;
 
@@ -27,7 +30,9 @@ class GameplayHud : public Component {
   static std::string hintFor(InputDevice d);
 
  private:
+  void showHintOnlyWhereTaught();
   std::int32_t cashAtStart_ = 0;
+  bool hintChecked_ = false;
 };
 
 }  // namespace patrol

@@ -205,6 +205,7 @@ def hud():
                             "gearText": "Canvas/HUD/Speedometer/GearBadge/GearText",
                             "speedDial": "Canvas/HUD/Speedometer/SpeedDial",
                             "hintText": "Canvas/HUD/ControlsHint/HintText",
+                            "hintPanel": "Canvas/HUD/ControlsHint",
                             "rewardText": "Canvas/CompletePanel/Card/Reward/Amount"}],
             "children": top + [speedo, hint]}
 
