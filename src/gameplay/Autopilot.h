@@ -11,7 +11,13 @@
 //
 //   patrol --autopilot            switched on from the start (shown in a window)
 //   autopilot on | autopilot off  the driver command
-//   dump member "autopilot"       {"s", "lat", "target", "speed", "steer", "throttle"} while on
+//   dump member "autopilot"       while on: {"s" metres along the course, "lat" metres right of
+//                                 the centre, "target" and "speed" m/s, "steer" and "throttle"
+//                                 as asked (-1..1), "steerSign", "calibrated"}
+//
+// The first time it drives it measures which way the car turns for a positive steering axis
+// (a gentle pull of the wheel on the start straight), so it drives right whatever the
+// vehicle package's convention.
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/Engine.h"

@@ -170,10 +170,9 @@ void sign(MeshBuilder& scenery, MeshBuilder& glow, const Vec3& g, float yaw, con
   scenery.add("box", g + rotated(r, 0.2f, 2.6f, -0.11f), right, Vec3(0.7f, 0.16f, 0.02f), kDark);
 }
 
-void shore(MeshBuilder& scenery, const Course& c, float s0, float s1, int side, float latIn, float latOut) {
-  (void)latIn;
+void shore(MeshBuilder& scenery, const Course& c, float s0, float s1, int side, float lat) {
   for (float s = s0; s < s1; s += 6.f) {
-    const Vec3 a = c.worldAt(s, side * latOut), b = c.worldAt(std::min(s1, s + 6.f), side * latOut);
+    const Vec3 a = c.worldAt(s, side * lat), b = c.worldAt(std::min(s1, s + 6.f), side * lat);
     scenery.beam(Vec3(a.x, -0.35f, a.z), Vec3(b.x, -0.35f, b.z), 1.6f, 0.55f, Vec4(0.45f, 0.43f, 0.4f, 1), "bevelbox");
   }
 }

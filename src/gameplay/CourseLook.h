@@ -57,8 +57,9 @@ void checkpointArch(MeshBuilder& scenery, MeshBuilder& glow, const Vec3& ground,
 void finishArch(MeshBuilder& scenery, MeshBuilder& checker, MeshBuilder& glow, const Vec3& ground, float yaw, float span);
 // A warning sign at the roadside facing the oncoming car.
 void sign(MeshBuilder& scenery, MeshBuilder& glow, const Vec3& ground, float yaw, const Vec4& panel);
-// A low rock rim along the far side of open water beside the road, s0..s1, on `side`.
-void shore(MeshBuilder& scenery, const Course& c, float s0, float s1, int side, float latIn, float latOut);
+// A low rock rim along the far side of open water beside the road, s0..s1, on `side`,
+// `lat` metres from the centre line.
+void shore(MeshBuilder& scenery, const Course& c, float s0, float s1, int side, float lat);
 // Earth banks under raised road (jump decks, hills), `halfWidth` either side of the centre.
 void embankments(MeshBuilder& scenery, const Course& c, const std::vector<Vec2>& pieces, float halfWidth);
 // Lamp posts, trees, blocks and bend signs along the course, outside `edge` metres.

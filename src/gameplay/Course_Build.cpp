@@ -142,7 +142,7 @@ void Course::build() {
       flush(b);
     }
   }
-  if (GameObject* o = meshObject(self, "Barriers", barriers, nullptr, false, true)) o->setTag("Untagged");
+  meshObject(self, "Barriers", barriers, nullptr, false, true);
 
   // --- solid obstacles (colliders always; their looks only when drawn)
   int solidCount = 0;
@@ -174,7 +174,7 @@ void Course::build() {
       const Vec3 c = worldAt(mid, f.side * (half + kKerb + 16.f));
       water.add("plane", Vec3(c.x, -0.22f, c.z), yawQuat(yawAt(mid)), Vec3(30.f, 1, f.s1 - f.s0 + 8.f), Vec4(1));
       // a low wall of rock holding the water from the grass
-      courseLook::shore(scenery, *this, f.s0 - 4.f, f.s1 + 4.f, f.side, half + kKerb + 0.6f, half + kKerb + 31.f);
+      courseLook::shore(scenery, *this, f.s0 - 4.f, f.s1 + 4.f, f.side, half + kKerb + 31.f);
     } else if (f.kind == "jump") {
       const float mid = (f.s0 + f.s1) * 0.5f;
       const Vec3 c = worldAt(mid, 0);

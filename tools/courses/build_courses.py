@@ -162,7 +162,7 @@ class Path:
 
     def __init__(self):
         self.pts = []  # dicts: s, x, y, z, yaw, road, pitch
-        self.jumps = []  # dicts: lip (s), gap, height, deck_end
+        self.jumps = []  # dicts: kick, lip, gap_end, deck_end, end (distances); gap, height, base
         self.bends = []  # (s0, s1, radius, angle)
 
     def add(self, s, x, y, z, yaw, road):
@@ -684,10 +684,9 @@ def build_course(mode, level, desc, where, caps):
     zs = [q["z"] for q in pts]
     cx, cz = (min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2
     ext = max(max(xs) - min(xs), max(zs) - min(zs)) + 500
-    ground_tex = {1: "grass", 2: "grass", 3: "grass", 4: "grass", 5: "grass"}[mode]
     children.append({"name": "Ground", "tag": "mTexturesChange", "position": [r2(cx), -0.3, r2(cz)],
                      "scale": [r2(ext), 1, r2(ext)],
-                     "components": [{"type": "MeshRenderer", "mesh": "plane", "mainTexture": ground_tex,
+                     "components": [{"type": "MeshRenderer", "mesh": "plane", "mainTexture": "grass",
                                      "color": "#ffffff", "castShadow": False, "isStatic": True}]})
     radius = ext / 2 - 60
     for k in range(6):
