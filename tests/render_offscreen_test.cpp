@@ -144,6 +144,8 @@ TEST(RenderOffscreen, KeyScreensMatchTheirReferenceImages) {
   const Case cases[] = {
       {"ui_gallery_960x540", "UiGallery", 960, 540, "frames 3\n"},
       {"demo_day_640x360", "Demo", 640, 360, "frames 40\n"},
+      // A mirror floor and a probe-lit car.
+      {"mirror_room_640x360", "MirrorRoom", 640, 360, "frames 3\n"},
       // Portrait: the canvas grows tall, the HUD keeps its size; night with rain and lamps.
       {"demo_night_portrait_360x640", "Demo", 360, 640,
        "frames 2\ncall DemoPanel.NextSky\ncall DemoPanel.NextSky\ncall DemoPanel.NextSky\ncall DemoPanel.NextSky\ncall DemoPanel.ToggleRain\nframes 30\n"},
@@ -183,10 +185,10 @@ TEST(RenderOffscreen, TheFlashFadesAndARetexturedGroundShows) {
     EXPECT_GE(l, c.minCentre) << c.what;
     EXPECT_LE(l, c.maxCentre) << c.what;
   }
-  // The grass in front of the camera (left edge, lower half) turns to snow.
+  // The grass in front of the camera (between the pavement and the road) turns to snow.
   Shot grass = shoot("Demo", 320, 180, "frames 5\n");
   Shot snow = shoot("Demo", 320, 180, "frames 5\ncall DemoPanel.Retexture \"tex_snow\"\nframes 1\n");
-  const Vec4 g = meanColor(grass.image, 0.0f, 0.62f, 0.12f, 0.8f), w = meanColor(snow.image, 0.0f, 0.62f, 0.12f, 0.8f);
+  const Vec4 g = meanColor(grass.image, 0.28f, 0.62f, 0.36f, 0.74f), w = meanColor(snow.image, 0.28f, 0.62f, 0.36f, 0.74f);
   EXPECT_GT(g.y, g.z + 30.f) << "green grass";
   EXPECT_GT(w.z, g.z + 60.f) << "white snow";
   EXPECT_LT(std::abs(w.x - w.z), 40.f) << "snow is not green";

@@ -1,5 +1,6 @@
 #include "platform/engine/InputBindings.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -9,6 +10,14 @@
 namespace patrol {
 
 using json = nlohmann::json;
+
+namespace {
+// Key names are compared as SDL gives them, lower case ("Left Shift" is "left shift").
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+}  // namespace
 
 InputBindings InputBindings::defaults() {
   InputBindings b;
@@ -38,7 +47,7 @@ InputBindings InputBindings::fromJson(const json& j) {
     std::vector<std::string> out;
     for (auto& e : v) {
       if (!e.is_string()) throw std::runtime_error(where + ": key names are strings");
-      out.push_back(e.get<std::string>());
+      out.push_back(lower(e.get<std::string>()));
     }
     return out;
   };
@@ -145,7 +154,7 @@ bool InputBindings::rebind(const std::string& axisAndSign, const std::string& ke
   const std::string name = axisAndSign.substr(0, axisAndSign.size() - 1);
   for (auto& a : axes)
     if (a.name == name) {
-      (sign == '+' ? a.positive : a.negative) = {key};
+      (sign == '+' ? a.positive : a.negative) = {lower(key)};
       return true;
     }
   return false;

@@ -42,11 +42,12 @@ class InputDevices {
   Vec2 mouse{-1.f};
   bool mouseInside = false;
   int controllers() const { return static_cast<int>(pads_.size()); }
+  // Keys held now (keyboard and gamepad), for the automation dump.
+  std::set<std::string> heldSet() const;
 
  private:
   void keyChange(Input& in, const std::string& key, bool down);
   std::map<std::string, int> held_;  // key -> sources holding it (keyboard, gamepad)
-  std::set<std::string> heldSet() const;
   std::map<SDL_JoystickID, SDL_GameController*> pads_;
   std::map<std::string, float> padAxes_;  // SDL axis name -> -1..1 (last moved pad)
   std::map<SDL_FingerID, int> fingers_;   // finger -> pointer slot

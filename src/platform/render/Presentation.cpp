@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -90,6 +91,13 @@ class Presentation : public EngineSystem {
   void render() override;
   std::string screenshot(const std::string& file);
   json dumpMember() const;
+  std::string inject(const std::vector<std::string>& args);
+  std::string bind(const std::string& axisAndSign, const std::string& key) {
+    std::string k = key;
+    if (k.size() >= 2 && k.front() == '"' && k.back() == '"') k = k.substr(1, k.size() - 2);
+    if (!devices_.bindings().rebind(axisAndSign, k)) return "bind: no axis direction '" + axisAndSign + "' (Horizontal+, Vertical-, ...)";
+    return devices_.bindings().save(bindingsFile_) ? std::string() : "bind: cannot write " + bindingsFile_;
+  }
 
  private:
   void updateSize();
@@ -107,7 +115,7 @@ class Presentation : public EngineSystem {
   int width_ = 0, height_ = 0;
   bool videoStarted_ = false, firstFrame_ = true, ready_ = false;
   // Timing (--render-timing): running sums over the frames since the last dump.
-  double cpuSum_ = 0, totalSum_ = 0, ourSum_ = 0;
+  double cpuSum_ = 0, totalSum_ = 0, ourSum_ = 0, prepareSum_ = 0;
   int timedFrames_ = 0;
 };
 
@@ -264,6 +272,7 @@ void Presentation::render() {
     ourSum_ += std::chrono::duration<double, std::milli>(t1 - t0).count();
     totalSum_ += std::chrono::duration<double, std::milli>(t2 - t0).count();
     cpuSum_ += renderer_->stats().cpuMs;
+    prepareSum_ += renderer_->stats().prepareMs;
     ++timedFrames_;
   }
   if (firstFrame_) {
@@ -291,9 +300,19 @@ json Presentation::dumpMember() const {
   j["triangles"] = renderer_ ? renderer_->stats().triangles : 0;
   j["staticRebuilds"] = renderer_ ? renderer_->stats().staticRebuilds : 0;
   j["controllers"] = devices_.controllers();
+  const Input& in = engine_.input();
+  static const char* const devices[] = {"keyboard", "touch", "gamepad"};
+  j["focused"] = engine_.focused;
+  j["input"] = {{"Horizontal", in.getAxis("Horizontal")},
+                {"Vertical", in.getAxis("Vertical")},
+                {"lastDevice", devices[static_cast<int>(in.lastDevice())]},
+                {"pointer", {in.mousePosition().x, in.mousePosition().y}},
+                {"buttons", {in.getMouseButton(0), in.getMouseButton(1), in.getMouseButton(2)}},
+                {"keys", devices_.heldSet()}};
   if (timedFrames_ > 0) {
     j["frames"] = timedFrames_;
     j["renderCpuMs"] = cpuSum_ / timedFrames_;
+    j["ourCpuMs"] = prepareSum_ / timedFrames_;
     j["presentCpuMs"] = ourSum_ / timedFrames_;
     j["frameMsWithDriver"] = totalSum_ / timedFrames_;
   }
@@ -312,6 +331,114 @@ json Presentation::dumpMember() const {
     }
   j["buttons"] = buttons;
   return j;
+}
+
+// Device events pushed into SDL's queue, read by the next frame's input stage exactly like
+// the player's (positions in drawable pixels):
+//   inject key down|up NAME            (SDL key names: Right, Return, A, "Left Shift")
+//   inject mouse move|down|up X Y      (left button)
+//   inject wheel STEPS
+//   inject finger down|move|up ID X Y
+//   inject pinch DISTANCE              (normalised, + apart)
+//   inject pad added | removed
+//   inject pad button NAME down|up     (SDL names: a, b, x, dpup, start)
+//   inject pad axis NAME VALUE         (leftx, lefty, lefttrigger, righttrigger; -1..1)
+//   inject focus lost|gained
+std::string Presentation::inject(const std::vector<std::string>& a) {
+  auto unq = [](std::string t) { return t.size() >= 2 && t.front() == '"' && t.back() == '"' ? t.substr(1, t.size() - 2) : t; };
+  auto num = [](const std::string& t, float& out) {
+    try {
+      size_t used = 0;
+      out = std::stof(t, &used);
+      return used == t.size() && std::isfinite(out);
+    } catch (...) {
+      return false;
+    }
+  };
+  if (a.empty()) return "inject needs a device: key, mouse, wheel, finger, pinch, pad, focus";
+  int ww = 1, wh = 1;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  const float toWindowX = static_cast<float>(ww) / static_cast<float>(std::max(1, width_));
+  const float toWindowY = static_cast<float>(wh) / static_cast<float>(std::max(1, height_));
+  SDL_Event e{};
+  const std::string& dev = a[0];
+  if (dev == "key" && a.size() == 3 && (a[1] == "down" || a[1] == "up")) {
+    const SDL_Keycode k = SDL_GetKeyFromName(unq(a[2]).c_str());
+    if (k == SDLK_UNKNOWN) return "inject key: unknown key '" + unq(a[2]) + "'";
+    e.type = a[1] == "down" ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = a[1] == "down" ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = k;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(k);
+    e.key.windowID = SDL_GetWindowID(window_);
+  } else if (dev == "mouse" && a.size() == 4) {
+    float x, y;
+    if (!num(a[2], x) || !num(a[3], y)) return "inject mouse needs X Y in pixels";
+    const int wx = static_cast<int>(std::lround(x * toWindowX)), wy = static_cast<int>(std::lround(y * toWindowY));
+    if (a[1] == "move") {
+      e.type = SDL_MOUSEMOTION;
+      e.motion.x = wx;
+      e.motion.y = wy;
+      e.motion.windowID = SDL_GetWindowID(window_);
+    } else if (a[1] == "down" || a[1] == "up") {
+      e.type = a[1] == "down" ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.state = a[1] == "down" ? SDL_PRESSED : SDL_RELEASED;
+      e.button.clicks = 1;
+      e.button.x = wx;
+      e.button.y = wy;
+      e.button.windowID = SDL_GetWindowID(window_);
+    } else {
+      return "inject mouse move|down|up X Y";
+    }
+  } else if (dev == "wheel" && a.size() == 2) {
+    float steps;
+    if (!num(a[1], steps)) return "inject wheel needs a number of steps";
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = static_cast<Sint32>(steps);
+    e.wheel.preciseY = steps;
+  } else if (dev == "finger" && a.size() == 5) {
+    float id, x, y;
+    if (!num(a[2], id) || !num(a[3], x) || !num(a[4], y)) return "inject finger needs ID X Y";
+    e.type = a[1] == "down" ? SDL_FINGERDOWN : a[1] == "up" ? SDL_FINGERUP : a[1] == "move" ? SDL_FINGERMOTION : 0;
+    if (!e.type) return "inject finger down|move|up ID X Y";
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = static_cast<SDL_FingerID>(id);
+    e.tfinger.x = x / static_cast<float>(std::max(1, width_));
+    e.tfinger.y = y / static_cast<float>(std::max(1, height_));
+    e.tfinger.pressure = 1.f;
+  } else if (dev == "pinch" && a.size() == 2) {
+    float d;
+    if (!num(a[1], d)) return "inject pinch needs a distance";
+    e.type = SDL_MULTIGESTURE;
+    e.mgesture.numFingers = 2;
+    e.mgesture.dDist = d;
+  } else if (dev == "pad" && a.size() == 2 && (a[1] == "added" || a[1] == "removed")) {
+    e.type = a[1] == "added" ? SDL_CONTROLLERDEVICEADDED : SDL_CONTROLLERDEVICEREMOVED;
+    e.cdevice.which = a[1] == "added" ? 0 : -1;
+  } else if (dev == "pad" && a.size() == 4 && a[1] == "button") {
+    const SDL_GameControllerButton b = SDL_GameControllerGetButtonFromString(unq(a[2]).c_str());
+    if (b == SDL_CONTROLLER_BUTTON_INVALID) return "inject pad button: unknown button '" + unq(a[2]) + "'";
+    if (a[3] != "down" && a[3] != "up") return "inject pad button NAME down|up";
+    e.type = a[3] == "down" ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+    e.cbutton.button = static_cast<Uint8>(b);
+    e.cbutton.state = a[3] == "down" ? SDL_PRESSED : SDL_RELEASED;
+  } else if (dev == "pad" && a.size() == 4 && a[1] == "axis") {
+    const SDL_GameControllerAxis ax = SDL_GameControllerGetAxisFromString(unq(a[2]).c_str());
+    float v;
+    if (ax == SDL_CONTROLLER_AXIS_INVALID) return "inject pad axis: unknown axis '" + unq(a[2]) + "'";
+    if (!num(a[3], v) || v < -1.f || v > 1.f) return "inject pad axis NAME VALUE (-1..1)";
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.axis = static_cast<Uint8>(ax);
+    e.caxis.value = static_cast<Sint16>(std::lround(v * 32767.f));
+  } else if (dev == "focus" && a.size() == 2 && (a[1] == "lost" || a[1] == "gained")) {
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = a[1] == "lost" ? SDL_WINDOWEVENT_FOCUS_LOST : SDL_WINDOWEVENT_FOCUS_GAINED;
+    e.window.windowID = SDL_GetWindowID(window_);
+  } else {
+    return "inject: unknown event '" + dev + "' (key, mouse, wheel, finger, pinch, pad, focus)";
+  }
+  e.common.timestamp = SDL_GetTicks();
+  return SDL_PushEvent(&e) >= 0 ? std::string() : std::string("inject: ") + SDL_GetError();
 }
 
 std::unique_ptr<Presentation> g_presentation;
@@ -343,9 +470,15 @@ PATROL_HOST_INIT(render) {
   };
   Host::get().addPlugin(std::move(p));
   Host::get().addDumpMember("render", [] { return g_presentation ? g_presentation->dumpMember() : json(); });
+  Host::get().addCommand("inject", [](const std::vector<std::string>& args) -> std::string {
+    if (!g_presentation) return "inject needs the window or --offscreen (no devices headless)";
+    return g_presentation->inject(args);
+  });
+  // "bind Horizontal+ j": the key that drives one direction of an axis, saved in input.json.
   Host::get().addCommand("bind", [](const std::vector<std::string>& args) -> std::string {
-    (void)args;
-    return "bind needs the window (not headless)";
+    if (args.size() != 2) return "bind needs AXIS+ or AXIS- and a key name (bind Horizontal+ l)";
+    if (!g_presentation) return "bind needs the window or --offscreen (devices are not read headless)";
+    return g_presentation->bind(args[0], args[1]);
   });
 }
 

@@ -220,7 +220,7 @@ struct Renderer::Impl {
   struct {
     GLint viewProj, eye, fogColor, fog, additive;
   } eu{};
-  GLuint texArray = 0, blackCube = 0, probeCube = 0, probeFbo = 0, probeDepth = 0, whiteTex = 0, emptyVao = 0;
+  GLuint texArray = 0, blackCube = 0, probeCube = 0, probeFbo = 0, probeDepth = 0, whiteTex = 0, noiseTex = 0, emptyVao = 0;
   int probeSize = 0;
   float probeIntensity = 0.f;
   Buffer staticBuf, dynamicBuf, transBuf, mirrorBuf, effectBuf;
@@ -267,7 +267,7 @@ Renderer::~Renderer() {
   for (Buffer* b : {&m.staticBuf, &m.dynamicBuf, &m.transBuf, &m.mirrorBuf, &m.effectBuf}) b->destroy();
   for (GLuint p : {m.litProg, m.skyProg, m.effectProg, m.depthProg})
     if (p) gl::DeleteProgram(p);
-  for (GLuint t : {m.texArray, m.blackCube, m.probeCube, m.whiteTex})
+  for (GLuint t : {m.texArray, m.blackCube, m.probeCube, m.whiteTex, m.noiseTex})
     if (t) gl::DeleteTextures(1, &t);
   if (m.probeFbo) gl::DeleteFramebuffers(1, &m.probeFbo);
   if (m.probeDepth) gl::DeleteRenderbuffers(1, &m.probeDepth);
@@ -307,7 +307,7 @@ bool Renderer::init(std::string& error) {
           U(m.litProg, "uMirror"),   U(m.litProg, "uViewport"), U(m.litProg, "uEye"),        U(m.litProg, "uFogColor"),
           U(m.litProg, "uFog"),      U(m.litProg, "uPointCount"), U(m.litProg, "uPointPos"), U(m.litProg, "uPointColor"),
           U(m.litProg, "uProbeIntensity")};
-  m.su = {U(m.skyProg, "uInvViewProj"), U(m.skyProg, "uTop"),   U(m.skyProg, "uHorizon"), U(m.skyProg, "uBottom"),
+  m.su = {U(m.skyProg, "uRays"), U(m.skyProg, "uTop"),   U(m.skyProg, "uHorizon"), U(m.skyProg, "uBottom"),
           U(m.skyProg, "uSunDir"),      U(m.skyProg, "uSunColor"), U(m.skyProg, "uSunSize"), U(m.skyProg, "uStars"),
           U(m.skyProg, "uClouds"),      U(m.skyProg, "uCloudColor")};
   m.eu = {U(m.effectProg, "uViewProj"), U(m.effectProg, "uEye"), U(m.effectProg, "uFogColor"), U(m.effectProg, "uFog"),
@@ -348,6 +348,21 @@ bool Renderer::init(std::string& error) {
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 
+  // Cloud noise for the sky: cheaper sampled than computed per pixel.
+  {
+    TextureDef noise{"sky_noise", "noise", 1.f, {Vec4(1.f), Vec4(0.f, 0.f, 0.f, 1.f)}};
+    const auto px = generateTexture(noise, 128);
+    gl::GenTextures(1, &m.noiseTex);
+    gl::BindTexture(GL_TEXTURE_2D, m.noiseTex);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 128, 128, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    gl::GenerateMipmap(GL_TEXTURE_2D);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    gl::UseProgram(m.skyProg);
+    gl::Uniform1i(gl::GetUniformLocation(m.skyProg, "uNoise"), 3);
+  }
   for (Buffer* b : {&m.staticBuf, &m.dynamicBuf, &m.transBuf, &m.mirrorBuf}) {
     b->create();
     gl::BindVertexArray(b->vao);
@@ -698,19 +713,27 @@ static void drawView(Renderer::Impl& m, const ViewSetup& v, int w, int h, bool c
   gl::DepthMask(GL_FALSE);
   gl::Disable(GL_CULL_FACE);
   gl::UseProgram(m.skyProg);
-  const Mat4 skyVp = v.projection * Mat4(glm::mat3(v.view));
-  const Mat4 inv = glm::inverse(skyVp);
-  gl::UniformMatrix4fv(m.su.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
+  // Rays from the perspective's x and y rows only, which an oblique near plane (mirrors)
+  // leaves alone: view-space ray = ((x - P20) / P00, (y - P21) / P11, -1).
+  const Mat4& P = v.projection;
+  Mat4 toView(0.f);
+  toView[0] = Vec4(1.f / P[0][0], 0.f, 0.f, 0.f);
+  toView[1] = Vec4(0.f, 1.f / P[1][1], 0.f, 0.f);
+  toView[2] = Vec4(-P[2][0] / P[0][0], -P[2][1] / P[1][1], -1.f, 0.f);
+  const Mat4 rays = Mat4(glm::inverse(glm::mat3(v.view))) * toView;
+  gl::UniformMatrix4fv(m.su.invViewProj, 1, GL_FALSE, glm::value_ptr(rays));
   const SkyParams& s = m.sky;
   gl::Uniform3f(m.su.top, s.top.x, s.top.y, s.top.z);
   gl::Uniform3f(m.su.horizon, s.horizon.x, s.horizon.y, s.horizon.z);
   gl::Uniform3f(m.su.bottom, s.bottom.x, s.bottom.y, s.bottom.z);
   gl::Uniform3f(m.su.sunDir, s.sunDirection.x, s.sunDirection.y, s.sunDirection.z);
   gl::Uniform3f(m.su.sunColor, s.sunColor.x, s.sunColor.y, s.sunColor.z);
-  gl::Uniform1f(m.su.sunSize, s.sunSize);
+  gl::Uniform2f(m.su.sunSize, std::cos(s.sunSize), std::cos(s.sunSize * 0.8f));
   gl::Uniform1f(m.su.stars, s.stars);
   gl::Uniform1f(m.su.clouds, s.clouds);
   gl::Uniform3f(m.su.cloudColor, s.cloudColor.x, s.cloudColor.y, s.cloudColor.z);
+  gl::ActiveTexture(GL_TEXTURE3);
+  gl::BindTexture(GL_TEXTURE_2D, m.noiseTex);
   gl::BindVertexArray(m.emptyVao);
   gl::DrawArrays(GL_TRIANGLES, 0, 3);
   ++stats.drawCalls;
@@ -762,6 +785,12 @@ static void drawView(Renderer::Impl& m, const ViewSetup& v, int w, int h, bool c
 void Renderer::drawFrame(int width, int height) {
   const auto t0 = std::chrono::steady_clock::now();
   Impl& m = *impl_;
+  double uploadMs = 0;  // GL buffer uploads, not counted as our own work
+  auto timedUpload = [&](auto&& fn) {
+    const auto a = std::chrono::steady_clock::now();
+    fn();
+    uploadMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
+  };
   const int rebuilds = stats_.staticRebuilds;
   stats_ = RenderStats{};
   stats_.staticRebuilds = rebuilds;
@@ -830,14 +859,14 @@ void Renderer::drawFrame(int width, int height) {
     m.idx.clear();
     for (auto& it : m.items)
       if (it.isStatic && !it.transparent && it.mirrorMaterial.empty()) appendItem(it, m.verts, m.idx);
-    m.staticBuf.upload(m.verts, m.idx, GL_STATIC_DRAW);
+    timedUpload([&] { m.staticBuf.upload(m.verts, m.idx, GL_STATIC_DRAW); });
   }
   // --- moving solid geometry, mirrors, see-through geometry (far to near)
   m.verts.clear();
   m.idx.clear();
   for (auto& it : m.items)
     if (!it.isStatic && !it.transparent && it.mirrorMaterial.empty()) appendItem(it, m.verts, m.idx);
-  m.dynamicBuf.upload(m.verts, m.idx, GL_STREAM_DRAW);
+  timedUpload([&] { m.dynamicBuf.upload(m.verts, m.idx, GL_STREAM_DRAW); });
   m.verts.clear();
   m.idx.clear();
   m.mirrors.clear();
@@ -847,7 +876,7 @@ void Renderer::drawFrame(int width, int height) {
       appendItem(it, m.verts, m.idx);
       m.mirrors.push_back({first, static_cast<GLsizei>(m.idx.size()) - first, it.mirrorMaterial});
     }
-  m.mirrorBuf.upload(m.verts, m.idx, GL_STREAM_DRAW);
+  timedUpload([&] { m.mirrorBuf.upload(m.verts, m.idx, GL_STREAM_DRAW); });
   std::vector<Impl::Item*> trans;
   for (auto& it : m.items)
     if (it.transparent && it.mirrorMaterial.empty()) {
@@ -858,7 +887,7 @@ void Renderer::drawFrame(int width, int height) {
   m.verts.clear();
   m.idx.clear();
   for (auto* it : trans) appendItem(*it, m.verts, m.idx);
-  m.transBuf.upload(m.verts, m.idx, GL_STREAM_DRAW);
+  timedUpload([&] { m.transBuf.upload(m.verts, m.idx, GL_STREAM_DRAW); });
 
   // --- effects: blob shadows (world quads), then particles facing the main camera
   m.fx.clear();
@@ -918,8 +947,9 @@ void Renderer::drawFrame(int width, int height) {
   m.addFxFirst = static_cast<GLsizei>(m.idx.size());
   for (auto* p : additive) emitQuads(p);
   m.addFxCount = static_cast<GLsizei>(m.idx.size()) - m.addFxFirst;
-  m.effectBuf.upload(m.fx, m.idx, GL_STREAM_DRAW);
+  timedUpload([&] { m.effectBuf.upload(m.fx, m.idx, GL_STREAM_DRAW); });
   (void)camFwd;
+  stats_.prepareMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() - uploadMs;
 
   // --- reflection probes asked to render
   for (auto& pp : m.probes) {
@@ -993,6 +1023,7 @@ void Renderer::drawFrame(int width, int height) {
   drawVideoOverlays(engine_, width, height, ui_.get());
   ui_->draw(width, height);
   stats_.drawCalls += ui_->drawCalls();
+  stats_.prepareMs += ui_->buildMs();
   stats_.cpuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 

@@ -32,7 +32,8 @@ struct RenderStats {
   int drawCalls = 0;
   int triangles = 0;
   int staticRebuilds = 0;
-  double cpuMs = 0;  // our CPU time in render() this frame
+  double cpuMs = 0;      // wall time of drawFrame (with the driver's work on this thread)
+  double prepareMs = 0;  // our own CPU work in it: gathering, batching, particles, UI layout
 };
 
 class Renderer : public RenderBackend {

@@ -98,13 +98,11 @@ void main() { fragColor = vec4(0.0); }
 )";
 
 const char* const kSkyVertex = R"(
-uniform mat4 uInvViewProj;
+uniform mat4 uRays;  // screen position (x, y, 1) to the world direction of its ray
 out vec3 vDir;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-  vec4 a = uInvViewProj * vec4(p, -1.0, 1.0);
-  vec4 b = uInvViewProj * vec4(p, 1.0, 1.0);
-  vDir = b.xyz / b.w - a.xyz / a.w;
+  vDir = (uRays * vec4(p, 1.0, 0.0)).xyz;
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
@@ -116,30 +114,32 @@ uniform vec3 uHorizon;
 uniform vec3 uBottom;
 uniform vec3 uSunDir;     // towards the sun
 uniform vec3 uSunColor;
-uniform float uSunSize;
+uniform vec2 uSunSize;
 uniform float uStars;
 uniform float uClouds;
 uniform vec3 uCloudColor;
+uniform sampler2D uNoise;  // tiling value noise, 16 cells a repeat
 out vec4 fragColor;
+// A well-mixed integer hash of a lattice cell (simple float hashes show lines of stars).
 float hash(vec3 p) {
-  p = fract(p * 0.3183099 + 0.1);
-  p *= 17.0;
-  return fract(p.x * p.y * p.z * (p.x + p.y + p.z));
-}
-float vnoise(vec2 p) {
-  vec2 i = floor(p), f = fract(p);
-  f = f * f * (3.0 - 2.0 * f);
-  float a = hash(vec3(i, 0.0)), b = hash(vec3(i + vec2(1.0, 0.0), 0.0));
-  float c = hash(vec3(i + vec2(0.0, 1.0), 0.0)), d = hash(vec3(i + vec2(1.0, 1.0), 0.0));
-  return mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
+  uvec3 v = uvec3(ivec3(floor(p)) + 4096);
+  v = v * 1664525u + 1013904223u;
+  v.x += v.y * v.z;
+  v.y += v.z * v.x;
+  v.z += v.x * v.y;
+  v ^= v >> 16u;
+  v.x += v.y * v.z;
+  v.y += v.z * v.x;
+  v.z += v.x * v.y;
+  return float(v.x >> 8u) / 16777215.0;
 }
 void main() {
   vec3 d = normalize(vDir);
   float h = d.y;
   vec3 c = h > 0.0 ? mix(uHorizon, uTop, pow(clamp(h, 0.0, 1.0), 0.55)) : mix(uHorizon, uBottom, pow(clamp(-h * 3.0, 0.0, 1.0), 0.6));
   float sd = max(dot(d, uSunDir), 0.0);
-  float ang = acos(clamp(sd, -1.0, 1.0));
-  c += uSunColor * (smoothstep(uSunSize, uSunSize * 0.8, ang) + 0.35 * pow(sd, 24.0) + 0.12 * pow(sd, 4.0));
+  // uSunSize holds the cosines of the disc's edge and of its solid core.
+  c += uSunColor * (smoothstep(uSunSize.x, uSunSize.y, sd) + 0.35 * pow(sd, 24.0) + 0.12 * pow(sd, 4.0));
   if (uStars > 0.0 && h > 0.0) {
     vec3 cell = floor(d * 180.0);
     float s = hash(cell);
@@ -147,8 +147,8 @@ void main() {
     c += vec3(tw * smoothstep(0.0, 0.25, h) * (0.5 + 0.5 * hash(cell + 3.0)));
   }
   if (uClouds > 0.0 && h > 0.02) {
-    vec2 uv = d.xz / (h + 0.12) * 1.6;
-    float n = vnoise(uv) * 0.6 + vnoise(uv * 2.3 + 5.0) * 0.3 + vnoise(uv * 5.1 + 9.0) * 0.1;
+    vec2 uv = d.xz / (h + 0.12) * 0.4;
+    float n = texture(uNoise, uv).r * 0.62 + texture(uNoise, uv * 2.3 + 0.31).r * 0.38;
     float cover = smoothstep(1.0 - uClouds, 1.0 - uClouds + 0.35, n) * smoothstep(0.02, 0.25, h);
     c = mix(c, uCloudColor, cover * 0.85);
   }

@@ -3,6 +3,7 @@
 #include "platform/ui/UiRenderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <unordered_map>
 
@@ -274,6 +275,7 @@ struct NodeLook {
 }  // namespace
 
 void UiRenderer::draw(int width, int height) {
+  const auto t0 = std::chrono::steady_clock::now();
   Impl& m = *impl_;
   drawCalls_ = 0;
   ++frame_;
@@ -525,6 +527,7 @@ void UiRenderer::draw(int width, int height) {
     for (auto it = m.texts.begin(); it != m.texts.end();) it = frame_ - it->second.second > 120 ? m.texts.erase(it) : std::next(it);
 
   // --- upload and draw
+  buildMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   if (m.verts.empty()) {
     atlas_.endFrame();
     return;

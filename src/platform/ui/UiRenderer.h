@@ -35,6 +35,8 @@ class UiRenderer {
   // every new picture so unchanged frames are not uploaded again.
   void drawImage(const std::uint8_t* rgba, int imageWidth, int imageHeight, std::uint64_t serial, float alpha, int width, int height);
   int drawCalls() const { return drawCalls_; }
+  // CPU time of the last draw() before its GL calls: layout, text, vertices (milliseconds).
+  double buildMs() const { return buildMs_; }
   // The layout drawn by the last draw() (for automation: where things are).
   const UiLayout& lastLayout() const { return layout_; }
   // Extra text drawn over everything (the developer inspector): lines at the top left.
@@ -56,6 +58,7 @@ class UiRenderer {
   GlyphAtlas atlas_;
   std::vector<std::string> overlay_;
   int drawCalls_ = 0;
+  double buildMs_ = 0;
   std::int64_t frame_ = 0;
   float pendingDt_ = 0.f;
 };
