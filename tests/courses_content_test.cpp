@@ -225,6 +225,8 @@ TEST(CoursesContent, ABrokenCourseIsReportedAndLeftUnbuilt) {
       {R"("points": [[0,0,0],[0,0,50]], "width": 0.5)", "Course.width"},
       {R"("points": [[0,0,0],[0,0,50]], "speed": [[20,5],[10,5]])", "Course.speed"},
       {R"("points": [[0,0,0],[0,0,50]], "sections": [[30,10]])", "Course.sections[0]"},
+      {R"("points": [[0,0,0],[0,0,50]], "features": [{"kind": "volcano", "s": 20}])", "Course.features[0]: unknown kind"},
+      {R"("points": [[0,0,0],[0,0,50]], "features": [{"kind": "jump", "s": 20, "h": 500}])", "Course.features[0]"},
   };
   for (const Case& k : cases) {
     const std::string spec = std::string(R"({"name": "Bad", "components": [{"type": "Course", )") + k.fields + "}]}";

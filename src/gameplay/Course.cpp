@@ -18,11 +18,12 @@ void to_json(nlohmann::json& j, const CourseFeature& f) {
        {"w", f.w}, {"h", f.h}, {"speed", f.speed}, {"side", f.side}};
 }
 
+namespace {
+const char* const kFeatureKinds[] = {"barricade", "parked", "traffic", "drop", "jump", "checkpoint", "finish"};
+}
+
 void from_json(const nlohmann::json& j, CourseFeature& f) {
-  static const char* kinds[] = {"barricade", "parked", "traffic", "drop", "jump", "checkpoint", "finish"};
-  f.kind = j.at("kind").get<std::string>();
-  if (std::none_of(std::begin(kinds), std::end(kinds), [&](const char* k) { return f.kind == k; }))
-    throw std::invalid_argument("unknown feature kind '" + f.kind + "'");
+  f.kind = j.at("kind").get<std::string>();  // an unknown kind is refused by Course::validate
   auto num = [&](const char* key, float& out) {
     if (j.contains(key)) out = j.at(key).get<float>();
   };
@@ -88,6 +89,10 @@ bool Course::validate(std::string& why) const {
     }
   for (size_t i = 0; i < features.size(); ++i) {
     const CourseFeature& f = features[i];
+    if (std::none_of(std::begin(kFeatureKinds), std::end(kFeatureKinds), [&](const char* k) { return f.kind == k; })) {
+      why = "features[" + std::to_string(i) + "]: unknown kind '" + f.kind + "'";
+      return false;
+    }
     if (!std::isfinite(f.s) || !std::isfinite(f.s0) || !std::isfinite(f.s1) || !std::isfinite(f.lat) ||
         std::abs(f.lat) > 100.f || f.w < 0.f || f.w > 60.f || f.h < 0.f || f.h > 30.f || f.speed < 0.f || f.speed > 60.f) {
       why = "features[" + std::to_string(i) + "]: a value is out of range";
