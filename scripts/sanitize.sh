@@ -17,8 +17,9 @@ for seed in 1 2 3 4; do
   rm -rf "$data"
 done
 ctest --test-dir "$asan" -j"$(nproc)" --output-on-failure --timeout 900 -R "^(Engine|SceneFiles|Store|Boot|LoadingScreen|FirstScene|Gameplay|MainMenu|LevelSelection|Garage|Ads|Physics|Vehicle0/AutopilotLevel.*/0$)"
+# The sound device tests open GL offscreen; Mesa's software rasteriser is not TSan-clean, so they stay out.
 tsan="$root/build-tsan"
 cmake -S "$root" -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPATROL_SANITIZE=thread -DPATROL_BENCH=OFF >/dev/null
 cmake --build "$tsan" -j"$(nproc)"
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-ctest --test-dir "$tsan" -j"$(nproc)" --output-on-failure --timeout 900 -R "^(Ads|Analytics|AudioDevice|VideoPlayer)"
+ctest --test-dir "$tsan" -j"$(nproc)" --output-on-failure --timeout 900 -R "^(Ads|Analytics|VideoPlayer|AudioSynth|AudioMix)"
