@@ -13,8 +13,8 @@ namespace patrol {
 
 std::string GameplayHud::hintFor(InputDevice d) {
   switch (d) {
-    case InputDevice::Touch: return "Hold the right pedal to drive, tap the arrows to steer";
-    case InputDevice::Gamepad: return "Hold RT to drive, steer with the left stick, LT brakes";
+    case InputDevice::Touch: return "Hold GAS to drive, the arrows steer, BRAKE slows you down";
+    case InputDevice::Gamepad: return "Right trigger drives, the left stick steers, left trigger brakes";
     case InputDevice::KeyboardMouse: break;
   }
   return "Hold \u2191 or W to drive, \u2190 \u2192 to steer, space brakes";

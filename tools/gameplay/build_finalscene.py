@@ -298,6 +298,11 @@ def loading_panel():
             ]}
 
 
+def driving_controls():
+    # The vehicle package's on-screen steering, pedals and boost (hidden while a gamepad is used).
+    return {"name": "DrivingControls", "components": [rect(stretch=True), {"type": "TouchDrivingControls"}]}
+
+
 def flash():
     return {"name": "CameraFlash", "active": False,
             "components": [rect(stretch=True), image("#ffffffd0", sprite=""),
@@ -306,7 +311,7 @@ def flash():
 
 def ui_doc():
     canvas = {"name": "Canvas", "components": [{"type": "Canvas", "sortOrder": 10}],
-              "children": [hud(), flash(), pause_panel(), complete_panel(), fail_panel(), trial_panel(), loading_panel()]}
+              "children": [hud(), driving_controls(), flash(), pause_panel(), complete_panel(), fail_panel(), trial_panel(), loading_panel()]}
     return {"comment": "Written by tools/gameplay/build_finalscene.py: the gameplay HUD and panels.", "objects": [canvas]}
 
 
