@@ -70,6 +70,19 @@ TEST(GameplayControls, LeavingGoesThroughTheLoadingScreen) {
   }
 }
 
+TEST(GameplayControls, OnlyTheFirstWayOutCountsOnceTheLoadingScreenIsUp) {
+  // A second Next would skip a level; a Home after Next would turn the next level into the menu.
+  GameRun run = playLevel({2, 3, {}}, "frames 1\ncall GamePlayManager.LevelComplete\ncall GamePlayManager.Next\n"
+                                      "call GamePlayManager.Next\ncall GamePlayManager.mainMenu\ncall GamePlayManager.Restart\n"
+                                      "dump\nframes 230\ndump\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.dumps[0]["statics"]["LevelSelection.mode2lvlno"], 4);
+  EXPECT_EQ(run.dumps[0]["statics"]["GamePlayManager.homeclickonLoading"], false);
+  EXPECT_EQ(run.dumps[0]["statics"]["GamePlayManager.loadingreplay"], false);
+  EXPECT_EQ(run.last()["scene"], "FinalScene");
+  EXPECT_EQ(run.last()["course"]["level"], 4);
+}
+
 TEST(GameplayControls, RestartRestoresSpeedAndVolumeAndMarksTheRestart) {
   GameRun run = playLevel({1, 1, {}}, "frames 1\ncall GamePlayManager.LevelComplete\ncall GamePlayManager.Restart\ndump\n");
   ASSERT_EQ(run.exitCode, 0) << run.err;

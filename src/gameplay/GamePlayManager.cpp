@@ -255,7 +255,7 @@ void GamePlayManager::update() {
       unlockCarGamePlay(21);
     else if (paused())
       Resume();
-    else if (!isLevelComplete && !isLevelFailed && !(loadingPanel && loadingPanel->activeSelf()))
+    else if (!isLevelComplete && !isLevelFailed && !leaving())
       Pause();
   }
   if (in.getKeyDown("r") && !paused())
@@ -266,7 +266,7 @@ void GamePlayManager::update() {
 void GamePlayManager::onApplicationFocus(bool focused) {
   if (focused || paused() || isLevelComplete || isLevelFailed) return;
   // Leaving the level or choosing a trial vehicle is not play: nothing to pause.
-  if ((loadingPanel && loadingPanel->activeSelf()) || (gameplayCarsPanel && gameplayCarsPanel->activeSelf())) return;
+  if (leaving() || (gameplayCarsPanel && gameplayCarsPanel->activeSelf())) return;
   Pause();
 }
 
@@ -384,7 +384,10 @@ void GamePlayManager::Resume() {
   engine().listenerVolume = 1.f;
 }
 
+bool GamePlayManager::leaving() const { return loadingPanel && loadingPanel->activeSelf(); }
+
 void GamePlayManager::Restart() {
+  if (leaving()) return;  // the loading screen is already up: one way out per level run
   BtnClickSound();
   loadingreplay = true;
   writeKey(keys::Loadingw, 1);
@@ -394,6 +397,7 @@ void GamePlayManager::Restart() {
 }
 
 void GamePlayManager::mainMenu() {
+  if (leaving()) return;
   BtnClickSound();
   homeclickonLoading = true;
   setTimeScale(1.f);
@@ -401,6 +405,8 @@ void GamePlayManager::mainMenu() {
 }
 
 void GamePlayManager::Next() {
+  // A second press while the loading screen counts would skip a level.
+  if (leaving()) return;
   BtnClickSound();
   setTimeScale(1.f);
   // Every mode, mode 5 included, goes on to the level after the one just played.

@@ -99,6 +99,7 @@ class GamePlayManager : public Component, public GamePlayManagerStatics {
   void pointCinematicCamera(GameObject* course);
   void applySound(bool on);
   bool paused() const;
+  bool leaving() const;  // the loading screen is up
 };
 
 }  // namespace patrol
