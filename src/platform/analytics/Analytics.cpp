@@ -181,6 +181,14 @@ void settle() {
 }
 
 namespace {
+// A process that ends without a last frame (a tool, a test harness) still joins the workers:
+// a joinable thread destroyed at exit would abort the process.
+struct JoinWorkersAtExit {
+  ~JoinWorkersAtExit() { settle(); }
+} g_joinWorkersAtExit;
+}  // namespace
+
+namespace {
 
 // Once a frame, in the render stage: the clock for off-thread events, and the workers of the
 // frame joined so their log lines land in this frame.
