@@ -25,6 +25,7 @@
 #include "platform/render/RoadMesh.h"
 #include "platform/render/Scene3D.h"
 #include "platform/render/Shaders.h"
+#include "platform/render/SkyMesh.h"
 #include "platform/render/VideoOverlay.h"
 #include "platform/ui/UiRenderer.h"
 
@@ -208,19 +209,18 @@ struct Renderer::Impl {
     std::string material;
   };
 
-  GLuint litProg = 0, skyProg = 0, effectProg = 0, depthProg = 0;
-  GLint depthViewProj = -1;
+  GLuint litProg = 0, effectProg = 0, depthProg = 0, skyProg = 0;
+  GLint depthViewProj = -1, skyViewRot = -1;
+  Buffer skyBuf;
+  std::uint64_t skyHash = 0;  // of the sky in skyBuf
   struct {
     GLint viewProj, sunDir, sunColor, ambSky, ambGround, textures, probe, reflTex, mirror, viewport, eye, fogColor, fog, pointCount, pointPos,
         pointColor, probeIntensity;
   } lu{};
   struct {
-    GLint invViewProj, top, horizon, bottom, sunDir, sunColor, sunSize, stars, clouds, cloudColor;
-  } su{};
-  struct {
     GLint viewProj, eye, fogColor, fog, additive;
   } eu{};
-  GLuint texArray = 0, blackCube = 0, probeCube = 0, probeFbo = 0, probeDepth = 0, whiteTex = 0, noiseTex = 0, emptyVao = 0;
+  GLuint texArray = 0, blackCube = 0, probeCube = 0, probeFbo = 0, probeDepth = 0, whiteTex = 0, emptyVao = 0;
   int probeSize = 0;
   float probeIntensity = 0.f;
   Buffer staticBuf, dynamicBuf, transBuf, mirrorBuf, effectBuf;
@@ -264,10 +264,10 @@ Renderer::~Renderer() {
   if (RenderBackend::current == this) RenderBackend::current = nullptr;
   Impl& m = *impl_;
   if (!gl::loaded()) return;
-  for (Buffer* b : {&m.staticBuf, &m.dynamicBuf, &m.transBuf, &m.mirrorBuf, &m.effectBuf}) b->destroy();
+  for (Buffer* b : {&m.staticBuf, &m.dynamicBuf, &m.transBuf, &m.mirrorBuf, &m.effectBuf, &m.skyBuf}) b->destroy();
   for (GLuint p : {m.litProg, m.skyProg, m.effectProg, m.depthProg})
     if (p) gl::DeleteProgram(p);
-  for (GLuint t : {m.texArray, m.blackCube, m.probeCube, m.whiteTex, m.noiseTex})
+  for (GLuint t : {m.texArray, m.blackCube, m.probeCube, m.whiteTex})
     if (t) gl::DeleteTextures(1, &t);
   if (m.probeFbo) gl::DeleteFramebuffers(1, &m.probeFbo);
   if (m.probeDepth) gl::DeleteRenderbuffers(1, &m.probeDepth);
@@ -294,22 +294,21 @@ bool Renderer::init(std::string& error) {
 
   m.litProg = program(shaders::kLitVertex, shaders::kLitFragment, error);
   if (!m.litProg) return false;
-  m.skyProg = program(shaders::kSkyVertex, shaders::kSkyFragment, error);
+  m.skyProg = program(shaders::kSkyDomeVertex, shaders::kSkyDomeFragment, error);
   if (!m.skyProg) return false;
+  m.skyViewRot = gl::GetUniformLocation(m.skyProg, "uViewRot");
   m.effectProg = program(shaders::kEffectVertex, shaders::kEffectFragment, error);
   if (!m.effectProg) return false;
   m.depthProg = program(shaders::kDepthVertex, shaders::kDepthFragment, error);
   if (!m.depthProg) return false;
   m.depthViewProj = gl::GetUniformLocation(m.depthProg, "uViewProj");
+
   auto U = [](GLuint p, const char* n) { return gl::GetUniformLocation(p, n); };
   m.lu = {U(m.litProg, "uViewProj"), U(m.litProg, "uSunDir"),   U(m.litProg, "uSunColor"),   U(m.litProg, "uAmbSky"),
           U(m.litProg, "uAmbGround"), U(m.litProg, "uTextures"), U(m.litProg, "uProbe"),      U(m.litProg, "uReflectionTex"),
           U(m.litProg, "uMirror"),   U(m.litProg, "uViewport"), U(m.litProg, "uEye"),        U(m.litProg, "uFogColor"),
           U(m.litProg, "uFog"),      U(m.litProg, "uPointCount"), U(m.litProg, "uPointPos"), U(m.litProg, "uPointColor"),
           U(m.litProg, "uProbeIntensity")};
-  m.su = {U(m.skyProg, "uRays"), U(m.skyProg, "uTop"),   U(m.skyProg, "uHorizon"), U(m.skyProg, "uBottom"),
-          U(m.skyProg, "uSunDir"),      U(m.skyProg, "uSunColor"), U(m.skyProg, "uSunSize"), U(m.skyProg, "uStars"),
-          U(m.skyProg, "uClouds"),      U(m.skyProg, "uCloudColor")};
   m.eu = {U(m.effectProg, "uViewProj"), U(m.effectProg, "uEye"), U(m.effectProg, "uFogColor"), U(m.effectProg, "uFog"),
           U(m.effectProg, "uAdditive")};
   gl::UseProgram(m.litProg);
@@ -348,21 +347,13 @@ bool Renderer::init(std::string& error) {
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 
-  // Cloud noise for the sky: cheaper sampled than computed per pixel.
-  {
-    TextureDef noise{"sky_noise", "noise", 1.f, {Vec4(1.f), Vec4(0.f, 0.f, 0.f, 1.f)}};
-    const auto px = generateTexture(noise, 128);
-    gl::GenTextures(1, &m.noiseTex);
-    gl::BindTexture(GL_TEXTURE_2D, m.noiseTex);
-    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 128, 128, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    gl::GenerateMipmap(GL_TEXTURE_2D);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    gl::UseProgram(m.skyProg);
-    gl::Uniform1i(gl::GetUniformLocation(m.skyProg, "uNoise"), 3);
-  }
+  m.skyBuf.create();
+  gl::BindVertexArray(m.skyBuf.vao);
+  gl::BindBuffer(GL_ARRAY_BUFFER, m.skyBuf.vbo);
+  gl::EnableVertexAttribArray(0);
+  gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SkyVertex), reinterpret_cast<void*>(offsetof(SkyVertex, x)));
+  gl::EnableVertexAttribArray(1);
+  gl::VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SkyVertex), reinterpret_cast<void*>(offsetof(SkyVertex, r)));
   for (Buffer* b : {&m.staticBuf, &m.dynamicBuf, &m.transBuf, &m.mirrorBuf}) {
     b->create();
     gl::BindVertexArray(b->vao);
@@ -621,6 +612,15 @@ struct FrameCamera {
 
 }  // namespace
 
+// Builds the sky dome again when the skybox changed.
+static void updateSkyDome(Renderer::Impl& m) {
+  const std::uint64_t h = skyHash(m.sky);
+  if (h == m.skyHash && m.skyBuf.count) return;
+  m.skyHash = h;
+  const SkyDome dome = buildSkyDome(m.sky);
+  m.skyBuf.upload(dome.vertices, dome.indices, GL_STATIC_DRAW);
+}
+
 static void drawView(Renderer::Impl& m, const ViewSetup& v, int w, int h, bool clearColor, RenderStats& stats) {
   gl::Viewport(0, 0, w, h);
   gl::DepthMask(GL_TRUE);
@@ -713,29 +713,10 @@ static void drawView(Renderer::Impl& m, const ViewSetup& v, int w, int h, bool c
   gl::DepthMask(GL_FALSE);
   gl::Disable(GL_CULL_FACE);
   gl::UseProgram(m.skyProg);
-  // Rays from the perspective's x and y rows only, which an oblique near plane (mirrors)
-  // leaves alone: view-space ray = ((x - P20) / P00, (y - P21) / P11, -1).
-  const Mat4& P = v.projection;
-  Mat4 toView(0.f);
-  toView[0] = Vec4(1.f / P[0][0], 0.f, 0.f, 0.f);
-  toView[1] = Vec4(0.f, 1.f / P[1][1], 0.f, 0.f);
-  toView[2] = Vec4(-P[2][0] / P[0][0], -P[2][1] / P[1][1], -1.f, 0.f);
-  const Mat4 rays = Mat4(glm::inverse(glm::mat3(v.view))) * toView;
-  gl::UniformMatrix4fv(m.su.invViewProj, 1, GL_FALSE, glm::value_ptr(rays));
-  const SkyParams& s = m.sky;
-  gl::Uniform3f(m.su.top, s.top.x, s.top.y, s.top.z);
-  gl::Uniform3f(m.su.horizon, s.horizon.x, s.horizon.y, s.horizon.z);
-  gl::Uniform3f(m.su.bottom, s.bottom.x, s.bottom.y, s.bottom.z);
-  gl::Uniform3f(m.su.sunDir, s.sunDirection.x, s.sunDirection.y, s.sunDirection.z);
-  gl::Uniform3f(m.su.sunColor, s.sunColor.x, s.sunColor.y, s.sunColor.z);
-  gl::Uniform2f(m.su.sunSize, std::cos(s.sunSize), std::cos(s.sunSize * 0.8f));
-  gl::Uniform1f(m.su.stars, s.stars);
-  gl::Uniform1f(m.su.clouds, s.clouds);
-  gl::Uniform3f(m.su.cloudColor, s.cloudColor.x, s.cloudColor.y, s.cloudColor.z);
-  gl::ActiveTexture(GL_TEXTURE3);
-  gl::BindTexture(GL_TEXTURE_2D, m.noiseTex);
-  gl::BindVertexArray(m.emptyVao);
-  gl::DrawArrays(GL_TRIANGLES, 0, 3);
+  const Mat4 viewRot = v.projection * Mat4(glm::mat3(v.view));
+  gl::UniformMatrix4fv(m.skyViewRot, 1, GL_FALSE, glm::value_ptr(viewRot));
+  gl::BindVertexArray(m.skyBuf.vao);
+  gl::DrawElements(GL_TRIANGLES, m.skyBuf.count, GL_UNSIGNED_INT, nullptr);
   ++stats.drawCalls;
   gl::Enable(GL_CULL_FACE);
 
@@ -838,6 +819,7 @@ void Renderer::drawFrame(int width, int height) {
       camFwd = -Vec3(iv[2]);
     }
   buildLighting(m, materials_, engine_.log(), eye);
+  updateSkyDome(m);
 
   // --- static batch: rebuilt only when the set of static items or their looks change
   std::uint64_t h = 1469598103934665603ull;

@@ -97,63 +97,22 @@ out vec4 fragColor;
 void main() { fragColor = vec4(0.0); }
 )";
 
-const char* const kSkyVertex = R"(
-uniform mat4 uRays;  // screen position (x, y, 1) to the world direction of its ray
-out vec3 vDir;
+const char* const kSkyDomeVertex = R"(
+layout(location = 0) in vec3 aDir;
+layout(location = 1) in vec4 aColor;
+uniform mat4 uViewRot;  // projection times the view's rotation: the dome moves with the eye
+out vec4 vColor;
 void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-  vDir = (uRays * vec4(p, 1.0, 0.0)).xyz;
-  gl_Position = vec4(p, 1.0, 1.0);
+  vColor = aColor;
+  vec4 p = uViewRot * vec4(aDir, 1.0);
+  gl_Position = p.xyww;  // on the far plane
 }
 )";
 
-const char* const kSkyFragment = R"(
-in vec3 vDir;
-uniform vec3 uTop;
-uniform vec3 uHorizon;
-uniform vec3 uBottom;
-uniform vec3 uSunDir;     // towards the sun
-uniform vec3 uSunColor;
-uniform vec2 uSunSize;
-uniform float uStars;
-uniform float uClouds;
-uniform vec3 uCloudColor;
-uniform sampler2D uNoise;  // tiling value noise, 16 cells a repeat
+const char* const kSkyDomeFragment = R"(
+in vec4 vColor;
 out vec4 fragColor;
-// A well-mixed integer hash of a lattice cell (simple float hashes show lines of stars).
-float hash(vec3 p) {
-  uvec3 v = uvec3(ivec3(floor(p)) + 4096);
-  v = v * 1664525u + 1013904223u;
-  v.x += v.y * v.z;
-  v.y += v.z * v.x;
-  v.z += v.x * v.y;
-  v ^= v >> 16u;
-  v.x += v.y * v.z;
-  v.y += v.z * v.x;
-  v.z += v.x * v.y;
-  return float(v.x >> 8u) / 16777215.0;
-}
-void main() {
-  vec3 d = normalize(vDir);
-  float h = d.y;
-  vec3 c = h > 0.0 ? mix(uHorizon, uTop, pow(clamp(h, 0.0, 1.0), 0.55)) : mix(uHorizon, uBottom, pow(clamp(-h * 3.0, 0.0, 1.0), 0.6));
-  float sd = max(dot(d, uSunDir), 0.0);
-  // uSunSize holds the cosines of the disc's edge and of its solid core.
-  c += uSunColor * (smoothstep(uSunSize.x, uSunSize.y, sd) + 0.35 * pow(sd, 24.0) + 0.12 * pow(sd, 4.0));
-  if (uStars > 0.0 && h > 0.0) {
-    vec3 cell = floor(d * 180.0);
-    float s = hash(cell);
-    float tw = step(1.0 - 0.02 * uStars, s);
-    c += vec3(tw * smoothstep(0.0, 0.25, h) * (0.5 + 0.5 * hash(cell + 3.0)));
-  }
-  if (uClouds > 0.0 && h > 0.02) {
-    vec2 uv = d.xz / (h + 0.12) * 0.4;
-    float n = texture(uNoise, uv).r * 0.62 + texture(uNoise, uv * 2.3 + 0.31).r * 0.38;
-    float cover = smoothstep(1.0 - uClouds, 1.0 - uClouds + 0.35, n) * smoothstep(0.02, 0.25, h);
-    c = mix(c, uCloudColor, cover * 0.85);
-  }
-  fragColor = vec4(c, 1.0);
-}
+void main() { fragColor = vec4(vColor.rgb, 1.0); }
 )";
 
 const char* const kEffectVertex = R"(
@@ -203,65 +162,72 @@ const char* const kUiVertex = R"(
 layout(location = 0) in vec2 aPos;     // window pixels, y down
 layout(location = 1) in vec2 aLocal;   // pixels from the rectangle's centre
 layout(location = 2) in vec4 aShape;   // half width, half height, corner radius, softness
-layout(location = 3) in vec4 aTex;     // u, v, layer, mode
+layout(location = 3) in vec4 aTex;     // u, v, layer (icons) or outline width (shapes), unused
 layout(location = 4) in vec4 aColor;
-layout(location = 5) in vec4 aColor2;  // gradient bottom colour / outline
 uniform vec2 uScreen;
 out vec2 vLocal;
 out vec4 vShape;
-out vec4 vTex;
+out vec3 vTex;
 out vec4 vColor;
-out vec4 vColor2;
 void main() {
   vLocal = aLocal;
   vShape = aShape;
-  vTex = aTex;
+  vTex = aTex.xyz;
   vColor = aColor;
-  vColor2 = aColor2;
   gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
 }
 )";
 
-const char* const kUiFragment = R"(
+// Each kind of UI quad has its own small program: llvmpipe runs every branch of a shader for
+// every pixel, so one shader for all kinds would pay for all their texture reads everywhere.
+const char* const kUiShapeFragment = R"(
 in vec2 vLocal;
 in vec4 vShape;
-in vec4 vTex;
+in vec3 vTex;
 in vec4 vColor;
-in vec4 vColor2;
-uniform sampler2DArray uSprites;
+out vec4 fragColor;
+void main() {
+  // Rounded rectangle by its distance to the edge; soft edges blur (shadows); an outline
+  // width keeps only a band inside the edge. Gradients come as vertex colours.
+  vec2 q = abs(vLocal) - vShape.xy + vec2(vShape.z);
+  float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.z;
+  float band = vTex.z;
+  d = mix(d, abs(d + band * 0.5) - band * 0.5, step(0.001, band));
+  float a = vColor.a * clamp(0.5 - d / (max(vShape.w, 0.5) * 2.0), 0.0, 1.0);
+  fragColor = vec4(vColor.rgb * a, a);  // premultiplied
+}
+)";
+
+const char* const kUiGlyphFragment = R"(
+in vec3 vTex;
+in vec4 vColor;
 uniform sampler2D uGlyphs;
+out vec4 fragColor;
+void main() {
+  float a = vColor.a * texture(uGlyphs, vTex.xy).r;
+  fragColor = vec4(vColor.rgb * a, a);
+}
+)";
+
+const char* const kUiIconFragment = R"(
+in vec3 vTex;
+in vec4 vColor;
+uniform sampler2DArray uSprites;
+out vec4 fragColor;
+void main() {
+  vec4 t = texture(uSprites, vTex);  // premultiplied grey shapes
+  fragColor = vec4(vColor.rgb * t.rgb, t.a) * vColor.a;
+}
+)";
+
+const char* const kUiImageFragment = R"(
+in vec3 vTex;
+in vec4 vColor;
 uniform sampler2D uImage;
 out vec4 fragColor;
-float roundedBox(vec2 p, vec2 halfSize, float r) {
-  vec2 q = abs(p) - halfSize + vec2(r);
-  return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-}
 void main() {
-  float mode = vTex.w;
-  vec4 c = vColor;
-  if (mode < 0.5) {            // rounded rectangle (soft edge = blur for shadows)
-    float d = roundedBox(vLocal, vShape.xy, vShape.z);
-    float soft = max(vShape.w, 0.5);
-    c.a *= clamp(0.5 - d / (soft * 2.0), 0.0, 1.0);
-  } else if (mode < 1.5) {     // sprite
-    vec4 t = texture(uSprites, vec3(vTex.xy, vTex.z));  // premultiplied
-    c.rgb *= t.rgb / max(t.a, 0.0001);
-    c.a *= t.a;
-  } else if (mode < 2.5) {     // glyph coverage
-    c.a *= texture(uGlyphs, vTex.xy).r;
-  } else if (mode < 3.5) {     // external image (video, render texture)
-    c *= texture(uImage, vTex.xy);
-  } else if (mode < 4.5) {     // vertical gradient inside a rounded rectangle
-    float d = roundedBox(vLocal, vShape.xy, vShape.z);
-    float t = clamp(vLocal.y / max(vShape.y * 2.0, 1.0) + 0.5, 0.0, 1.0);
-    c = mix(vColor, vColor2, t);
-    c.a *= clamp(0.5 - d, 0.0, 1.0);
-  } else {                     // outline: a band of width vShape.w inside the edge
-    float d = roundedBox(vLocal, vShape.xy, vShape.z);
-    float band = abs(d + vShape.w * 0.5) - vShape.w * 0.5;
-    c.a *= clamp(0.5 - band, 0.0, 1.0);
-  }
-  fragColor = vec4(c.rgb * c.a, c.a);  // premultiplied
+  vec4 t = texture(uImage, vTex.xy) * vColor;
+  fragColor = vec4(t.rgb * t.a, t.a);
 }
 )";
 

@@ -12,14 +12,18 @@ extern const char* const kLitFragment;
 // shader then runs once per pixel (llvmpipe shades every fragment that passes the test).
 extern const char* const kDepthVertex;
 extern const char* const kDepthFragment;
-// The sky gradient, drawn behind everything at the far plane.
-extern const char* const kSkyVertex;
-extern const char* const kSkyFragment;
+// The sky: a dome of coloured vertices (SkyMesh.h) drawn behind everything, on the far plane.
+extern const char* const kSkyDomeVertex;
+extern const char* const kSkyDomeFragment;
 // Particles and blob shadows: camera-facing quads with a soft shape per vertex.
 extern const char* const kEffectVertex;
 extern const char* const kEffectFragment;
-// UI quads in window pixels: rounded rectangles, sprites, glyphs, external images.
+// UI quads in window pixels: rounded rectangles and outlines (shape), text (glyph), icons,
+// external images (video): one program each, sharing the vertex shader.
 extern const char* const kUiVertex;
-extern const char* const kUiFragment;
+extern const char* const kUiShapeFragment;
+extern const char* const kUiGlyphFragment;
+extern const char* const kUiIconFragment;
+extern const char* const kUiImageFragment;
 
 }  // namespace patrol::shaders

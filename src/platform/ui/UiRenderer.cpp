@@ -23,7 +23,7 @@ const Vec4 kGold{1.f, 0.78f, 0.22f, 1.f};
 
 std::uint8_t unorm(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
 
-GLuint buildProgram(std::string& err) {
+GLuint buildProgram(const char* vertexSrc, const char* fragmentSrc, std::string& err) {
   const std::string header = gl::isEs() ? "#version 300 es\nprecision highp float;\nprecision highp sampler2DArray;\n" : "#version 330 core\n";
   auto compile = [&](GLenum type, const char* src) -> GLuint {
     const std::string full = header + src;
@@ -42,8 +42,8 @@ GLuint buildProgram(std::string& err) {
     }
     return s;
   };
-  GLuint v = compile(GL_VERTEX_SHADER, shaders::kUiVertex);
-  GLuint f = v ? compile(GL_FRAGMENT_SHADER, shaders::kUiFragment) : 0;
+  GLuint v = compile(GL_VERTEX_SHADER, vertexSrc);
+  GLuint f = v ? compile(GL_FRAGMENT_SHADER, fragmentSrc) : 0;
   if (!v || !f) return 0;
   GLuint p = gl::CreateProgram();
   gl::AttachShader(p, v);
@@ -69,19 +69,25 @@ Vec3 greyed(Vec3 c) {
 
 // ---------------------------------------------------------------- 1. set-up
 
+// Kinds of quad, each drawn by its own program (see Shaders.h).
+enum Kind { kShape = 0, kGlyph = 1, kIcon = 2, kImage = 3 };
+
 struct UiRenderer::Impl {
-  GLuint program = 0, vao = 0, vbo = 0, sprites = 0, glyphs = 0, image = 0;
-  GLint uScreen = -1;
+  GLuint programs[4] = {}, vao = 0, vbo = 0, sprites = 0, glyphs = 0, image = 0;
+  GLint uScreen[4] = {-1, -1, -1, -1};
   size_t vcap = 0;
   std::uint64_t imageSerial = 0;
   int imageW = 0, imageH = 0;
   std::vector<Vertex> verts;
-  struct Batch {
-    size_t first, count;
-    bool external;
+  // Quads of one kind drawn with one call. A quad may join an earlier run of its kind when
+  // nothing drawn in between overlaps it, so a screen takes a few calls, not one per switch.
+  struct Run {
+    int kind;
+    std::vector<Vertex> verts;
+    std::vector<Vec4> boxes;  // min x, min y, max x, max y of each quad
+    size_t first = 0;         // in the uploaded buffer
   };
-  std::vector<Batch> batches;
-  bool external = false;  // the quads being added use the external image
+  std::vector<Run> runs;
   std::set<std::string> reported;
   // Laid-out text of recent frames.
   struct TextKey {
@@ -100,7 +106,8 @@ UiRenderer::UiRenderer(Engine& engine) : impl_(std::make_unique<Impl>()), engine
 UiRenderer::~UiRenderer() {
   Impl& m = *impl_;
   if (!gl::loaded()) return;
-  if (m.program) gl::DeleteProgram(m.program);
+  for (GLuint p : m.programs)
+    if (p) gl::DeleteProgram(p);
   if (m.vao) gl::DeleteVertexArrays(1, &m.vao);
   if (m.vbo) gl::DeleteBuffers(1, &m.vbo);
   for (GLuint t : {m.sprites, m.glyphs, m.image})
@@ -109,13 +116,16 @@ UiRenderer::~UiRenderer() {
 
 bool UiRenderer::init(std::string& error) {
   Impl& m = *impl_;
-  m.program = buildProgram(error);
-  if (!m.program) return false;
-  m.uScreen = gl::GetUniformLocation(m.program, "uScreen");
-  gl::UseProgram(m.program);
-  gl::Uniform1i(gl::GetUniformLocation(m.program, "uSprites"), 0);
-  gl::Uniform1i(gl::GetUniformLocation(m.program, "uGlyphs"), 1);
-  gl::Uniform1i(gl::GetUniformLocation(m.program, "uImage"), 2);
+  const char* fragments[4] = {shaders::kUiShapeFragment, shaders::kUiGlyphFragment, shaders::kUiIconFragment, shaders::kUiImageFragment};
+  for (int k = 0; k < 4; ++k) {
+    m.programs[k] = buildProgram(shaders::kUiVertex, fragments[k], error);
+    if (!m.programs[k]) return false;
+    m.uScreen[k] = gl::GetUniformLocation(m.programs[k], "uScreen");
+    gl::UseProgram(m.programs[k]);
+    gl::Uniform1i(gl::GetUniformLocation(m.programs[k], "uSprites"), 0);
+    gl::Uniform1i(gl::GetUniformLocation(m.programs[k], "uGlyphs"), 1);
+    gl::Uniform1i(gl::GetUniformLocation(m.programs[k], "uImage"), 2);
+  }
 
   gl::GenVertexArrays(1, &m.vao);
   gl::GenBuffers(1, &m.vbo);
@@ -132,8 +142,6 @@ bool UiRenderer::init(std::string& error) {
   gl::VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, s, reinterpret_cast<void*>(offsetof(Vertex, u)));
   gl::EnableVertexAttribArray(4);
   gl::VertexAttribPointer(4, 4, GL_UNSIGNED_BYTE, GL_TRUE, s, reinterpret_cast<void*>(offsetof(Vertex, r)));
-  gl::EnableVertexAttribArray(5);
-  gl::VertexAttribPointer(5, 4, GL_UNSIGNED_BYTE, GL_TRUE, s, reinterpret_cast<void*>(offsetof(Vertex, r2)));
   gl::BindVertexArray(0);
 
   // Icons: one layer each, mipmapped so they stay smooth when drawn small.
@@ -186,18 +194,42 @@ struct Quad {
   float pad = 0.f;  // grow the drawn quad (soft shadows spill out)
 };
 
-void push(std::vector<UiRenderer::Vertex>& v, const Quad& q) {
+// The run a new quad of `kind` covering `box` goes into: the latest run of that kind that
+// no later run overlaps in `box`, or a new run.
+UiRenderer::Impl::Run& runFor(std::vector<UiRenderer::Impl::Run>& runs, int kind, const Vec4& box) {
+  for (size_t i = runs.size(); i-- > 0;) {
+    UiRenderer::Impl::Run& r = runs[i];
+    if (r.kind == kind) return r;
+    bool overlaps = false;
+    for (const Vec4& b : r.boxes)
+      if (b.x < box.z && box.x < b.z && b.y < box.w && box.y < b.w) {
+        overlaps = true;
+        break;
+      }
+    if (overlaps) break;
+  }
+  runs.push_back({kind, {}, {}, 0});
+  return runs.back();
+}
+
+// Adds a quad to the run it can be drawn in.
+void push(std::vector<UiRenderer::Impl::Run>& runs, const Quad& q) {
+  const int kind = q.mode == 1.f ? kIcon : q.mode == 2.f ? kGlyph : q.mode == 3.f ? kImage : kShape;
   const Vec2 c = (q.min + q.max) * 0.5f, half = (q.max - q.min) * 0.5f;
   const float r = std::clamp(q.radius, 0.f, std::min(half.x, half.y));
   const Vec2 lo = q.min - Vec2(q.pad), hi = q.max + Vec2(q.pad);
-  const float fourth = q.mode == 5.f ? q.band : q.soft;
-  auto vert = [&](float x, float y, float u, float vv) {
-    v.push_back({x, y, x - c.x, y - c.y, half.x, half.y, r, fourth, u, vv, q.layer, q.mode, unorm(q.color.x), unorm(q.color.y), unorm(q.color.z),
-                 unorm(q.color.w), unorm(q.color2.x), unorm(q.color2.y), unorm(q.color2.z), unorm(q.color2.w)});
-  };
+  const float third = kind == kIcon ? q.layer : (q.mode == 5.f ? q.band : 0.f);
+  const bool gradient = q.mode == 4.f;
   // Texture coordinates follow the grown quad so a padded sprite is not stretched.
-  const Vec2 du = (q.uvMax - q.uvMin) / glm::max(hi - lo, Vec2(1e-3f)) * Vec2(q.pad);
+  const Vec2 du = (q.uvMax - q.uvMin) / glm::max(q.max - q.min, Vec2(1e-3f)) * Vec2(q.pad);
   const Vec2 u0 = q.uvMin - du, u1 = q.uvMax + du;
+  UiRenderer::Impl::Run& run = runFor(runs, kind, Vec4(lo, hi));
+  run.boxes.push_back(Vec4(lo, hi));
+  auto vert = [&](float x, float y, float u, float w) {
+    Vec4 col = q.color;
+    if (gradient) col = glm::mix(q.color, q.color2, std::clamp((y - q.min.y) / std::max(1e-3f, q.max.y - q.min.y), 0.f, 1.f));
+    run.verts.push_back({x, y, x - c.x, y - c.y, half.x, half.y, r, q.soft, u, w, third, 0.f, unorm(col.x), unorm(col.y), unorm(col.z), unorm(col.w)});
+  };
   vert(lo.x, lo.y, u0.x, u0.y);
   vert(hi.x, lo.y, u1.x, u0.y);
   vert(hi.x, hi.y, u1.x, u1.y);
@@ -242,24 +274,25 @@ void UiRenderer::drawImage(const std::uint8_t* rgba, int iw, int ih, std::uint64
     m.imageW = iw;
     m.imageH = ih;
   }
-  m.verts.clear();
+  m.runs.clear();
   Quad q;
   q.min = Vec2(0.f);
   q.max = Vec2(static_cast<float>(width), static_cast<float>(height));
   q.mode = 3.f;
   q.color = Vec4(1.f, 1.f, 1.f, std::clamp(alpha, 0.f, 1.f));
-  push(m.verts, q);
+  push(m.runs, q);
   gl::Disable(GL_DEPTH_TEST);
   gl::Disable(GL_CULL_FACE);
   gl::Enable(GL_BLEND);
   gl::BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  gl::UseProgram(m.program);
-  gl::Uniform2f(m.uScreen, static_cast<float>(width), static_cast<float>(height));
+  gl::UseProgram(m.programs[kImage]);
+  gl::Uniform2f(m.uScreen[kImage], static_cast<float>(width), static_cast<float>(height));
   gl::BindVertexArray(m.vao);
   gl::BindBuffer(GL_ARRAY_BUFFER, m.vbo);
-  gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.verts.size() * sizeof(Vertex)), m.verts.data(), GL_STREAM_DRAW);
-  m.vcap = m.verts.size() * sizeof(Vertex);
-  gl::DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m.verts.size()));
+  const std::vector<Vertex>& vs = m.runs.front().verts;
+  gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vs.size() * sizeof(Vertex)), vs.data(), GL_STREAM_DRAW);
+  m.vcap = vs.size() * sizeof(Vertex);
+  gl::DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vs.size()));
   ++drawCalls_;
   gl::BindVertexArray(0);
 }
@@ -286,7 +319,7 @@ void UiRenderer::draw(int width, int height) {
     m.textGeneration = atlas_.generation();
   }
   m.verts.clear();
-  m.batches.clear();
+  m.runs.clear();
   const auto& nodes = layout_.nodes();
   std::vector<char> grey(nodes.size(), 0);
 
@@ -311,7 +344,7 @@ void UiRenderer::draw(int width, int height) {
         q.uvMax = g.uvMax;
         q.mode = 2.f;
         q.color = col;
-        push(m.verts, q);
+        push(m.runs, q);
       }
     }
   };
@@ -367,7 +400,7 @@ void UiRenderer::draw(int width, int height) {
         s.soft = 14.f * ppu;
         s.pad = 28.f * ppu;
         s.color = Vec4(0.f, 0.f, 0.04f, 0.38f * col.w);
-        push(m.verts, s);
+        push(m.runs, s);
       }
       // Fill: a horizontal cut from the left, or the first segments of a segmented bar.
       const float fill = img->fillMethod == 0 ? 1.f : std::clamp(img->displayedFill < 0.f ? img->fillAmount : img->displayedFill, 0.f, 1.f);
@@ -397,7 +430,7 @@ void UiRenderer::draw(int width, int height) {
           q.max.x = clipMax.x;
           if (q.max.x - q.min.x < 0.5f) return;
         }
-        push(m.verts, q);
+        push(m.runs, q);
       };
       if (img->segments > 1) {
         const int nseg = std::min(img->segments, 64);
@@ -420,7 +453,7 @@ void UiRenderer::draw(int width, int height) {
         q.mode = 5.f;
         q.band = img->outline * ppu;
         q.color = colorOf(img->outlineColor);
-        push(m.verts, q);
+        push(m.runs, q);
       }
     }
 
@@ -434,7 +467,7 @@ void UiRenderer::draw(int width, int height) {
       q.mode = 5.f;
       q.band = std::max(2.f, 5.f * ppu);
       q.color = Vec4(Vec3(kGold), 0.95f * look.alpha);
-      push(m.verts, q);
+      push(m.runs, q);
     }
 
     // --- slider (drawn by itself when it has no parts of its own)
@@ -448,11 +481,11 @@ void UiRenderer::draw(int width, int height) {
       track.max = Vec2(x1 + th * 0.5f, cy + th * 0.5f);
       track.radius = th * 0.5f;
       track.color = colorOf(Vec4(1.f, 1.f, 1.f, 0.2f));
-      push(m.verts, track);
+      push(m.runs, track);
       Quad fillq = track;
       fillq.max.x = kx;
       fillq.color = colorOf(kAccent);
-      push(m.verts, fillq);
+      push(m.runs, fillq);
       Quad shadow;
       shadow.min = Vec2(kx - knob, cy - knob + 3.f * ppu);
       shadow.max = Vec2(kx + knob, cy + knob + 3.f * ppu);
@@ -460,14 +493,14 @@ void UiRenderer::draw(int width, int height) {
       shadow.soft = 6.f * ppu;
       shadow.pad = 12.f * ppu;
       shadow.color = Vec4(0.f, 0.f, 0.f, 0.35f * look.alpha);
-      push(m.verts, shadow);
+      push(m.runs, shadow);
       Quad k = shadow;
       k.min.y -= 3.f * ppu;
       k.max.y -= 3.f * ppu;
       k.soft = 0.f;
       k.pad = 0.f;
       k.color = colorOf(Vec4(1.f));
-      push(m.verts, k);
+      push(m.runs, k);
     }
 
     // --- toggle (a switch, when it has no graphic of its own)
@@ -479,7 +512,7 @@ void UiRenderer::draw(int width, int height) {
       bg.max = c + Vec2(w, h) * 0.5f;
       bg.radius = h * 0.5f;
       bg.color = colorOf(tg->isOn ? kAccent : Vec4(0.32f, 0.35f, 0.42f, 1.f));
-      push(m.verts, bg);
+      push(m.runs, bg);
       const float r = h * 0.5f - 4.f * ppu;
       const float kx = tg->isOn ? bg.max.x - h * 0.5f : bg.min.x + h * 0.5f;
       Quad k;
@@ -487,7 +520,7 @@ void UiRenderer::draw(int width, int height) {
       k.max = Vec2(kx + r, c.y + r);
       k.radius = r;
       k.color = colorOf(Vec4(1.f));
-      push(m.verts, k);
+      push(m.runs, k);
     }
 
     // --- text
@@ -518,7 +551,7 @@ void UiRenderer::draw(int width, int height) {
     bg.max = Vec2(tb.size.x + 20.f, tb.size.y + 16.f);
     bg.radius = 8.f;
     bg.color = Vec4(0.02f, 0.04f, 0.1f, 0.82f);
-    push(m.verts, bg);
+    push(m.runs, bg);
     drawTextBlock(tb, Vec2(12.f, y), 0.f, Vec4(0.85f, 0.95f, 1.f, 1.f), false);
   }
 
@@ -527,6 +560,11 @@ void UiRenderer::draw(int width, int height) {
     for (auto it = m.texts.begin(); it != m.texts.end();) it = frame_ - it->second.second > 120 ? m.texts.erase(it) : std::next(it);
 
   // --- upload and draw
+  m.verts.clear();
+  for (Impl::Run& run : m.runs) {
+    run.first = m.verts.size();
+    m.verts.insert(m.verts.end(), run.verts.begin(), run.verts.end());
+  }
   buildMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   if (m.verts.empty()) {
     atlas_.endFrame();
@@ -537,8 +575,6 @@ void UiRenderer::draw(int width, int height) {
   gl::Enable(GL_BLEND);
   gl::BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   gl::Viewport(0, 0, width, height);
-  gl::UseProgram(m.program);
-  gl::Uniform2f(m.uScreen, static_cast<float>(width), static_cast<float>(height));
   gl::ActiveTexture(GL_TEXTURE0);
   gl::BindTexture(GL_TEXTURE_2D_ARRAY, m.sprites);
   gl::ActiveTexture(GL_TEXTURE1);
@@ -560,8 +596,16 @@ void UiRenderer::draw(int width, int height) {
     gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vcap), nullptr, GL_STREAM_DRAW);
   }
   gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m.verts.data());
-  gl::DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m.verts.size()));
-  ++drawCalls_;
+  int bound = -1;
+  for (const Impl::Run& run : m.runs) {
+    if (run.kind != bound) {
+      bound = run.kind;
+      gl::UseProgram(m.programs[bound]);
+      gl::Uniform2f(m.uScreen[bound], static_cast<float>(width), static_cast<float>(height));
+    }
+    gl::DrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first), static_cast<GLsizei>(run.verts.size()));
+    ++drawCalls_;
+  }
   gl::BindVertexArray(0);
   gl::Disable(GL_BLEND);
   atlas_.endFrame();

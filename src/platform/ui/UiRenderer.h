@@ -45,13 +45,14 @@ class UiRenderer {
   struct Vertex {
     float x, y, lx, ly;
     float hw, hh, radius, soft;
-    float u, v, layer, mode;
+    float u, v, layer, spare;  // layer: icon layer, or a shape's outline width
     std::uint8_t r, g, b, a;
-    std::uint8_t r2, g2, b2, a2;
   };
 
- private:
+  // Internal state (UiRenderer.cpp); public so the file's helpers can name it.
   struct Impl;
+
+ private:
   std::unique_ptr<Impl> impl_;
   Engine& engine_;
   UiLayout layout_;
