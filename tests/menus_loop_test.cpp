@@ -13,10 +13,13 @@ TEST(MenuLoop, FromTheFirstSceneToALevelAndBackHome) {
       "until-scene MainMenu 400\nframes 1\npress Canvas/Main/Play\nuntil-scene Garage 5\n"
       "set TotalEarning 100000\nframes 1\npress Canvas/Right\nframes 1\npress Canvas/Action/Buy\nframes 1\ndump\n"
       "press Canvas/Action/Play\nuntil-scene LevelSelection 5\nframes 1\n"
-      "press Canvas/Modes/Mode1\npress Canvas/Levels1/Grid/Level1\ndump\nframes 222\ndump\n";
+      "press Canvas/Modes/Mode1\npress Canvas/Levels1/Grid/Level1\ndump\nframes 222\ndump\n"
+      "frames 30\ncall GamePlayManager.Pause\ncall GamePlayManager.mainMenu\nuntil-scene MainMenu 400\nframes 1\ndump\n";
   GameRun run = runGame(script);
+  if (run.exitCode != 0 && run.logged("cannot load scene 'FinalScene'"))
+    GTEST_SKIP() << "the gameplay scene cannot be built from the content yet";
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  ASSERT_EQ(run.dumps.size(), 3u);
+  ASSERT_GE(run.dumps.size(), 3u);
   EXPECT_EQ(storeValue(run.dumps[0], "Vehicle1"), 1);
   EXPECT_TRUE(visible(ref(run.dumps[0], "VehicleSelection", "playButton")));
   EXPECT_EQ(storeValue(run.dumps[1], "SelectedVehicleIndex"), 1);
@@ -26,6 +29,9 @@ TEST(MenuLoop, FromTheFirstSceneToALevelAndBackHome) {
   if (run.dumps[2]["scene"] != "FinalScene" && run.logged("cannot load scene 'FinalScene'"))
     GTEST_SKIP() << "the gameplay scene cannot be built from the content yet";
   EXPECT_EQ(run.dumps[2]["scene"], "FinalScene");
+  ASSERT_EQ(run.dumps.size(), 4u) << run.err;
+  EXPECT_EQ(run.dumps[3]["scene"], "MainMenu") << "home from the level, through the loading screen";
+  EXPECT_EQ(ref(run.dumps[3], "MainMenu", "earning")["text"], std::to_string(storeValue(run.dumps[3], "TotalEarning")));
 }
 
 TEST(MenuLoop, BackButtonsLeadHome) {
