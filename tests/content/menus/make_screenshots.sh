@@ -72,7 +72,7 @@ frames 20
 screenshot @levels_mode2.png
 set CashRewarded2 1
 set Unlockmode3 1
-frames 20
+frames 60
 screenshot @levels_bonus.png
 press Canvas/Levels2/Grid/Level2
 frames 100
