@@ -279,7 +279,7 @@ std::shared_ptr<const MeshData> build(const std::string& name) {
   if (name == "ramp") return make(makePrism({-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}));
   if (name == "cylinder") return make(makeCylinder(24));
   if (name == "cone") return make(makeCone(12));
-  if (name == "sphere") return make(makeSphere(2));
+  if (name == "sphere") return make(makeSphere(1));  // 80 faces: round enough, light on vertices
   if (name == "plane") return make(makePlane());
   if (name == "quad") return make(makeQuad());
   if (name == "ring") return make(makeRing(40, 8));

@@ -56,8 +56,8 @@ std::string shaderHeader() {
                     : "#version 330 core\n";
 }
 
-GLuint compile(GLenum type, const char* src, std::string& err) {
-  const std::string full = shaderHeader() + src;
+GLuint compile(GLenum type, const char* src, std::string& err, const std::string& defines = {}) {
+  const std::string full = shaderHeader() + defines + src;
   const char* p = full.c_str();
   GLuint s = gl::CreateShader(type);
   gl::ShaderSource(s, 1, &p, nullptr);
@@ -74,10 +74,10 @@ GLuint compile(GLenum type, const char* src, std::string& err) {
   return s;
 }
 
-GLuint program(const char* vs, const char* fs, std::string& err) {
+GLuint program(const char* vs, const char* fs, std::string& err, const std::string& defines = {}) {
   GLuint v = compile(GL_VERTEX_SHADER, vs, err);
   if (!v) return 0;
-  GLuint f = compile(GL_FRAGMENT_SHADER, fs, err);
+  GLuint f = compile(GL_FRAGMENT_SHADER, fs, err, defines);
   if (!f) return 0;
   GLuint p = gl::CreateProgram();
   gl::AttachShader(p, v);
@@ -170,6 +170,31 @@ void hashMix(std::uint64_t& h, const void* data, size_t n) {
   }
 }
 
+// The six planes of a view (from its view-projection matrix), for skipping what it cannot see.
+struct Frustum {
+  Vec4 planes[6];
+  bool valid = false;
+  Frustum() = default;
+  explicit Frustum(const Mat4& vp) : valid(true) {
+    auto row = [&](int i) { return Vec4(vp[0][i], vp[1][i], vp[2][i], vp[3][i]); };
+    planes[0] = row(3) + row(0);
+    planes[1] = row(3) - row(0);
+    planes[2] = row(3) + row(1);
+    planes[3] = row(3) - row(1);
+    planes[4] = row(3) + row(2);
+    planes[5] = row(3) - row(2);
+  }
+  // False only when the box is wholly outside one plane.
+  bool sees(const Vec3& lo, const Vec3& hi) const {
+    if (!valid) return true;
+    for (const Vec4& p : planes) {
+      const Vec3 far(p.x > 0.f ? hi.x : lo.x, p.y > 0.f ? hi.y : lo.y, p.z > 0.f ? hi.z : lo.z);
+      if (p.x * far.x + p.y * far.y + p.z * far.z + p.w < 0.f) return false;
+    }
+    return true;
+  }
+};
+
 Mat4 trs(const Vec3& p, const Quat& q, const Vec3& s) {
   return glm::translate(Mat4(1.f), p) * glm::mat4_cast(q) * glm::scale(Mat4(1.f), s);
 }
@@ -195,7 +220,16 @@ struct Renderer::Impl {
     bool transparent = false, isStatic = false;
     std::string mirrorMaterial;  // non-empty: drawn with its _ReflectionTex
     float sortDepth = 0.f;
+    Vec3 lo{0.f}, hi{0.f};  // world bounds
   };
+  // A piece of the static batch: the static items of one 64 m square of the ground, so views
+  // skip the pieces they cannot see (llvmpipe transforms vertices on the calling thread).
+  struct Chunk {
+    Vec3 lo, hi;
+    GLsizei first, count;
+  };
+  std::vector<Chunk> chunks;
+  std::unordered_map<std::uintptr_t, std::pair<Vec3, Vec3>> meshBounds;  // by mesh key
   struct Placed {
     GameObject* obj;
     Mat4 world;
@@ -209,21 +243,24 @@ struct Renderer::Impl {
     std::string material;
   };
 
-  GLuint litProg = 0, effectProg = 0, depthProg = 0, skyProg = 0;
+  // Lit programs: plain, with street lamps, with lamps and reflections (Shaders.cpp).
+  enum { kLitPlain = 0, kLitPoints = 1, kLitFull = 2 };
+  GLuint litProgs[3] = {}, effectProg = 0, depthProg = 0, skyProg = 0;
   GLint depthViewProj = -1, skyViewRot = -1;
   Buffer skyBuf;
   std::uint64_t skyHash = 0;  // of the sky in skyBuf
-  struct {
+  struct LitUniforms {
     GLint viewProj, sunDir, sunColor, ambSky, ambGround, textures, probe, reflTex, mirror, viewport, eye, fogColor, fog, pointCount, pointPos,
-        pointColor, probeIntensity;
-  } lu{};
+        pointColor, probeIntensity, whiteLayer;
+  } lu[3]{};
+  float whiteLayer = 0.f;
   struct {
     GLint viewProj, eye, fogColor, fog, additive;
   } eu{};
   GLuint texArray = 0, blackCube = 0, probeCube = 0, probeFbo = 0, probeDepth = 0, whiteTex = 0, emptyVao = 0;
   int probeSize = 0;
   float probeIntensity = 0.f;
-  Buffer staticBuf, dynamicBuf, transBuf, mirrorBuf, effectBuf;
+  Buffer staticBuf, dynamicBuf, reflectBuf, transBuf, mirrorBuf, effectBuf;
   std::vector<LitVertex> verts;
   std::vector<EffectVertex> fx;
   std::vector<std::uint32_t> idx;
@@ -264,8 +301,8 @@ Renderer::~Renderer() {
   if (RenderBackend::current == this) RenderBackend::current = nullptr;
   Impl& m = *impl_;
   if (!gl::loaded()) return;
-  for (Buffer* b : {&m.staticBuf, &m.dynamicBuf, &m.transBuf, &m.mirrorBuf, &m.effectBuf, &m.skyBuf}) b->destroy();
-  for (GLuint p : {m.litProg, m.skyProg, m.effectProg, m.depthProg})
+  for (Buffer* b : {&m.staticBuf, &m.dynamicBuf, &m.reflectBuf, &m.transBuf, &m.mirrorBuf, &m.effectBuf, &m.skyBuf}) b->destroy();
+  for (GLuint p : {m.litProgs[0], m.litProgs[1], m.litProgs[2], m.skyProg, m.effectProg, m.depthProg})
     if (p) gl::DeleteProgram(p);
   for (GLuint t : {m.texArray, m.blackCube, m.probeCube, m.whiteTex})
     if (t) gl::DeleteTextures(1, &t);
@@ -292,8 +329,11 @@ bool Renderer::init(std::string& error) {
   m.tiShadow = reg.find("BlobShadow");
   m.tiProbe = reg.find("ReflectionProbe");
 
-  m.litProg = program(shaders::kLitVertex, shaders::kLitFragment, error);
-  if (!m.litProg) return false;
+  const char* variants[3] = {"", "#define POINTS\n", "#define POINTS\n#define REFLECT\n"};
+  for (int k = 0; k < 3; ++k) {
+    m.litProgs[k] = program(shaders::kLitVertex, shaders::kLitFragment, error, variants[k]);
+    if (!m.litProgs[k]) return false;
+  }
   m.skyProg = program(shaders::kSkyDomeVertex, shaders::kSkyDomeFragment, error);
   if (!m.skyProg) return false;
   m.skyViewRot = gl::GetUniformLocation(m.skyProg, "uViewRot");
@@ -304,28 +344,36 @@ bool Renderer::init(std::string& error) {
   m.depthViewProj = gl::GetUniformLocation(m.depthProg, "uViewProj");
 
   auto U = [](GLuint p, const char* n) { return gl::GetUniformLocation(p, n); };
-  m.lu = {U(m.litProg, "uViewProj"), U(m.litProg, "uSunDir"),   U(m.litProg, "uSunColor"),   U(m.litProg, "uAmbSky"),
-          U(m.litProg, "uAmbGround"), U(m.litProg, "uTextures"), U(m.litProg, "uProbe"),      U(m.litProg, "uReflectionTex"),
-          U(m.litProg, "uMirror"),   U(m.litProg, "uViewport"), U(m.litProg, "uEye"),        U(m.litProg, "uFogColor"),
-          U(m.litProg, "uFog"),      U(m.litProg, "uPointCount"), U(m.litProg, "uPointPos"), U(m.litProg, "uPointColor"),
-          U(m.litProg, "uProbeIntensity")};
+  for (int k = 0; k < 3; ++k) {
+    const GLuint p = m.litProgs[k];
+    m.lu[k] = {U(p, "uViewProj"), U(p, "uSunDir"),   U(p, "uSunColor"),   U(p, "uAmbSky"),    U(p, "uAmbGround"),    U(p, "uTextures"),
+               U(p, "uProbe"),    U(p, "uReflectionTex"), U(p, "uMirror"), U(p, "uViewport"), U(p, "uEye"),          U(p, "uFogColor"),
+               U(p, "uFog"),      U(p, "uPointCount"), U(p, "uPointPos"), U(p, "uPointColor"), U(p, "uProbeIntensity"), U(p, "uWhiteLayer")};
+    gl::UseProgram(p);
+    gl::Uniform1i(m.lu[k].textures, 0);
+    gl::Uniform1i(m.lu[k].probe, 1);
+    gl::Uniform1i(m.lu[k].reflTex, 2);
+  }
   m.eu = {U(m.effectProg, "uViewProj"), U(m.effectProg, "uEye"), U(m.effectProg, "uFogColor"), U(m.effectProg, "uFog"),
           U(m.effectProg, "uAdditive")};
-  gl::UseProgram(m.litProg);
-  gl::Uniform1i(m.lu.textures, 0);
-  gl::Uniform1i(m.lu.probe, 1);
-  gl::Uniform1i(m.lu.reflTex, 2);
 
   // The texture array: one layer per named texture, mipmapped.
   const auto& defs = materials_.textures();
   gl::GenTextures(1, &m.texArray);
   gl::ActiveTexture(GL_TEXTURE0);
   gl::BindTexture(GL_TEXTURE_2D_ARRAY, m.texArray);
-  const GLsizei layers = static_cast<GLsizei>(std::max<size_t>(1, defs.size()));
+  // One more layer, plain white, for surfaces without a texture (no branch in the shader).
+  const GLsizei layers = static_cast<GLsizei>(defs.size() + 1);
+  m.whiteLayer = static_cast<float>(defs.size());
   gl::TexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, kTextureSize, kTextureSize, layers, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   for (size_t i = 0; i < defs.size(); ++i) {
     const auto px = generateTexture(defs[i], kTextureSize);
     gl::TexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, static_cast<GLint>(i), kTextureSize, kTextureSize, 1, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  }
+  {
+    const std::vector<std::uint8_t> white(static_cast<size_t>(kTextureSize) * kTextureSize * 4, 255);
+    gl::TexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, static_cast<GLint>(defs.size()), kTextureSize, kTextureSize, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                      white.data());
   }
   gl::GenerateMipmap(GL_TEXTURE_2D_ARRAY);
   gl::TexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
@@ -354,7 +402,7 @@ bool Renderer::init(std::string& error) {
   gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SkyVertex), reinterpret_cast<void*>(offsetof(SkyVertex, x)));
   gl::EnableVertexAttribArray(1);
   gl::VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SkyVertex), reinterpret_cast<void*>(offsetof(SkyVertex, r)));
-  for (Buffer* b : {&m.staticBuf, &m.dynamicBuf, &m.transBuf, &m.mirrorBuf}) {
+  for (Buffer* b : {&m.staticBuf, &m.dynamicBuf, &m.reflectBuf, &m.transBuf, &m.mirrorBuf}) {
     b->create();
     gl::BindVertexArray(b->vao);
     gl::BindBuffer(GL_ARRAY_BUFFER, b->vbo);
@@ -566,6 +614,7 @@ void buildLighting(Renderer::Impl& m, const MaterialLibrary& mats, Log& log, con
     if (!l) continue;
     const Vec3 c = Vec3(l->color) * std::max(0.f, l->intensity);
     if (l->lightType == "point") {
+      if (c.x + c.y + c.z <= 0.001f) continue;  // a lamp switched off costs nothing
       const Vec3 p(pl.world[3]);
       points.push_back({glm::length(p - eye), p, c, std::max(0.1f, l->range)});
     } else if (!haveSun) {
@@ -621,6 +670,30 @@ static void updateSkyDome(Renderer::Impl& m) {
   m.skyBuf.upload(dome.vertices, dome.indices, GL_STATIC_DRAW);
 }
 
+// Draws the static pieces a view can see, neighbouring visible pieces as one range.
+static void drawStatic(Renderer::Impl& m, const Frustum& f, RenderStats& stats, bool count) {
+  if (!m.staticBuf.count) return;
+  gl::BindVertexArray(m.staticBuf.vao);
+  GLsizei first = 0, n = 0;
+  auto flush = [&] {
+    if (!n) return;
+    gl::DrawElements(GL_TRIANGLES, n, GL_UNSIGNED_INT, reinterpret_cast<void*>(static_cast<size_t>(first) * sizeof(std::uint32_t)));
+    ++stats.drawCalls;
+    if (count) stats.triangles += n / 3;
+    n = 0;
+  };
+  for (const auto& c : m.chunks) {
+    if (!f.sees(c.lo, c.hi)) {
+      flush();
+      continue;
+    }
+    if (n && first + n != c.first) flush();
+    if (!n) first = c.first;
+    n += c.count;
+  }
+  flush();
+}
+
 static void drawView(Renderer::Impl& m, const ViewSetup& v, int w, int h, bool clearColor, RenderStats& stats) {
   gl::Viewport(0, 0, w, h);
   gl::DepthMask(GL_TRUE);
@@ -645,7 +718,9 @@ static void drawView(Renderer::Impl& m, const ViewSetup& v, int w, int h, bool c
   gl::UseProgram(m.depthProg);
   gl::UniformMatrix4fv(m.depthViewProj, 1, GL_FALSE, glm::value_ptr(vp));
   gl::ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-  for (Buffer* b : {&m.staticBuf, &m.dynamicBuf, &m.mirrorBuf}) {
+  const Frustum frustum(vp);
+  drawStatic(m, frustum, stats, false);
+  for (Buffer* b : {&m.dynamicBuf, &m.reflectBuf, &m.mirrorBuf}) {
     if (!b->count) continue;
     gl::BindVertexArray(b->vao);
     gl::DrawElements(GL_TRIANGLES, b->count, GL_UNSIGNED_INT, nullptr);
@@ -654,37 +729,54 @@ static void drawView(Renderer::Impl& m, const ViewSetup& v, int w, int h, bool c
   gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   gl::DepthMask(GL_FALSE);
   gl::DepthFunc(GL_EQUAL);
-  gl::UseProgram(m.litProg);
-  gl::UniformMatrix4fv(m.lu.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
-  gl::Uniform3f(m.lu.sunDir, m.sunDir.x, m.sunDir.y, m.sunDir.z);
+  // The same per-pass uniforms for each lit program used in the pass (set once per pass,
+  // never between draws).
   const Vec3 sun = v.pixelLights ? m.sunColor : Vec3(0.f);
-  gl::Uniform3f(m.lu.sunColor, sun.x, sun.y, sun.z);
-  gl::Uniform3f(m.lu.ambSky, m.ambSky.x, m.ambSky.y, m.ambSky.z);
-  gl::Uniform3f(m.lu.ambGround, m.ambGround.x, m.ambGround.y, m.ambGround.z);
-  gl::Uniform2f(m.lu.viewport, static_cast<float>(w), static_cast<float>(h));
-  gl::Uniform3f(m.lu.eye, v.eye.x, v.eye.y, v.eye.z);
-  gl::Uniform3f(m.lu.fogColor, m.fogColor.x, m.fogColor.y, m.fogColor.z);
-  gl::Uniform2f(m.lu.fog, m.fogRange.x, m.fogRange.y);
   const int points = v.pixelLights ? m.pointCount : 0;
-  gl::Uniform1i(m.lu.pointCount, points);
-  if (points > 0) {
-    gl::Uniform4fv(m.lu.pointPos, points, m.pointPos);
-    gl::Uniform3fv(m.lu.pointColor, points, m.pointColor);
-  }
-  gl::Uniform1f(m.lu.probeIntensity, m.probeIntensity);
-  gl::Uniform1i(m.lu.mirror, 0);
+  auto useLit = [&](int k) {
+    const Renderer::Impl::LitUniforms& u = m.lu[k];
+    gl::UseProgram(m.litProgs[k]);
+    gl::UniformMatrix4fv(u.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
+    gl::Uniform3f(u.sunDir, m.sunDir.x, m.sunDir.y, m.sunDir.z);
+    gl::Uniform3f(u.sunColor, sun.x, sun.y, sun.z);
+    gl::Uniform3f(u.ambSky, m.ambSky.x, m.ambSky.y, m.ambSky.z);
+    gl::Uniform3f(u.ambGround, m.ambGround.x, m.ambGround.y, m.ambGround.z);
+    gl::Uniform1f(u.whiteLayer, m.whiteLayer);
+    gl::Uniform3f(u.eye, v.eye.x, v.eye.y, v.eye.z);
+    gl::Uniform3f(u.fogColor, m.fogColor.x, m.fogColor.y, m.fogColor.z);
+    gl::Uniform2f(u.fog, m.fogRange.x, 1.f / std::max(0.001f, m.fogRange.y - m.fogRange.x));
+    if (k == Renderer::Impl::kLitPlain) return;
+    gl::Uniform1i(u.pointCount, points);
+    if (points > 0) {
+      gl::Uniform4fv(u.pointPos, points, m.pointPos);
+      gl::Uniform3fv(u.pointColor, points, m.pointColor);
+    }
+    if (k != Renderer::Impl::kLitFull) return;
+    gl::Uniform2f(u.viewport, static_cast<float>(w), static_cast<float>(h));
+    gl::Uniform1f(u.probeIntensity, m.probeIntensity);
+    gl::Uniform1i(u.mirror, 0);
+  };
+  useLit(points > 0 ? Renderer::Impl::kLitPoints : Renderer::Impl::kLitPlain);
   gl::ActiveTexture(GL_TEXTURE0);
   gl::BindTexture(GL_TEXTURE_2D_ARRAY, m.texArray);
   gl::ActiveTexture(GL_TEXTURE1);
   gl::BindTexture(GL_TEXTURE_CUBE_MAP, (m.probeCube && m.passDepth == 0) ? m.probeCube : m.blackCube);
   gl::ActiveTexture(GL_TEXTURE2);
   gl::BindTexture(GL_TEXTURE_2D, m.whiteTex);
-  for (Buffer* b : {&m.staticBuf, &m.dynamicBuf}) {
-    if (!b->count) continue;
-    gl::BindVertexArray(b->vao);
-    gl::DrawElements(GL_TRIANGLES, b->count, GL_UNSIGNED_INT, nullptr);
+  drawStatic(m, frustum, stats, true);
+  if (m.dynamicBuf.count) {
+    gl::BindVertexArray(m.dynamicBuf.vao);
+    gl::DrawElements(GL_TRIANGLES, m.dynamicBuf.count, GL_UNSIGNED_INT, nullptr);
     ++stats.drawCalls;
-    stats.triangles += b->count / 3;
+    stats.triangles += m.dynamicBuf.count / 3;
+  }
+  // Reflective paint and mirrors: the full program, on their few pixels.
+  if (m.reflectBuf.count || m.mirrorBuf.count || m.transBuf.count) useLit(Renderer::Impl::kLitFull);
+  if (m.reflectBuf.count) {
+    gl::BindVertexArray(m.reflectBuf.vao);
+    gl::DrawElements(GL_TRIANGLES, m.reflectBuf.count, GL_UNSIGNED_INT, nullptr);
+    ++stats.drawCalls;
+    stats.triangles += m.reflectBuf.count / 3;
   }
   if (m.mirrorBuf.count) {
     gl::BindVertexArray(m.mirrorBuf.vao);
@@ -701,11 +793,11 @@ static void drawView(Renderer::Impl& m, const ViewSetup& v, int w, int h, bool c
             }
       }
       gl::BindTexture(GL_TEXTURE_2D, tex);
-      gl::Uniform1i(m.lu.mirror, bound ? 1 : 0);
+      gl::Uniform1i(m.lu[Renderer::Impl::kLitFull].mirror, bound ? 1 : 0);
       gl::DrawElements(GL_TRIANGLES, mr.count, GL_UNSIGNED_INT, reinterpret_cast<void*>(static_cast<size_t>(mr.first) * sizeof(std::uint32_t)));
       ++stats.drawCalls;
     }
-    gl::Uniform1i(m.lu.mirror, 0);
+    gl::Uniform1i(m.lu[Renderer::Impl::kLitFull].mirror, 0);
   }
   gl::DepthFunc(GL_LEQUAL);
 
@@ -740,7 +832,7 @@ static void drawView(Renderer::Impl& m, const ViewSetup& v, int w, int h, bool c
   }
   if (m.transBuf.count) {
     gl::Enable(GL_CULL_FACE);
-    gl::UseProgram(m.litProg);
+    gl::UseProgram(m.litProgs[Renderer::Impl::kLitFull]);
     gl::BindVertexArray(m.transBuf.vao);
     gl::DrawElements(GL_TRIANGLES, m.transBuf.count, GL_UNSIGNED_INT, nullptr);
     ++stats.drawCalls;
@@ -791,6 +883,30 @@ void Renderer::drawFrame(int width, int height) {
     for (size_t i = 0; i < sc->roots().size(); ++i) visit(g, sc->roots()[i].get(), Mat4(1.f));
   for (size_t i = 0; i < engine_.survivors().size(); ++i) visit(g, engine_.survivors()[i].get(), Mat4(1.f));
 
+  // --- world bounds of everything drawn
+  for (auto& it : m.items) {
+    auto bit = m.meshBounds.find(it.meshKey);
+    if (bit == m.meshBounds.end()) {
+      Vec3 lo(1e30f), hi(-1e30f);
+      for (const Vec3& p : it.mesh->positions) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+      }
+      if (it.mesh->positions.empty()) lo = hi = Vec3(0.f);
+      if (m.meshBounds.size() > 4096) m.meshBounds.clear();
+      bit = m.meshBounds.emplace(it.meshKey, std::make_pair(lo, hi)).first;
+    }
+    const Vec3 lo = bit->second.first, hi = bit->second.second;
+    it.lo = Vec3(1e30f);
+    it.hi = Vec3(-1e30f);
+    for (int c = 0; c < 8; ++c) {
+      const Vec3 corner((c & 1) ? hi.x : lo.x, (c & 2) ? hi.y : lo.y, (c & 4) ? hi.z : lo.z);
+      const Vec3 w = Vec3(it.world * Vec4(corner, 1.f));
+      it.lo = glm::min(it.lo, w);
+      it.hi = glm::max(it.hi, w);
+    }
+  }
+
   // --- the screen cameras, lowest depth first
   const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.f;
   std::vector<FrameCamera> cams;
@@ -825,7 +941,7 @@ void Renderer::drawFrame(int width, int height) {
   std::uint64_t h = 1469598103934665603ull;
   size_t statics = 0;
   for (auto& it : m.items)
-    if (it.isStatic && !it.transparent && it.mirrorMaterial.empty()) {
+    if (it.isStatic && !it.transparent && it.mirrorMaterial.empty() && it.reflect <= 0.f) {
       ++statics;
       hashMix(h, &it.meshKey, sizeof it.meshKey);
       hashMix(h, glm::value_ptr(it.world), sizeof(Mat4));
@@ -839,16 +955,49 @@ void Renderer::drawFrame(int width, int height) {
     ++stats_.staticRebuilds;
     m.verts.clear();
     m.idx.clear();
+    m.chunks.clear();
+    // Pieces by 64 m square, in a fixed order so neighbouring pieces often draw as one range.
+    std::vector<std::pair<std::pair<int, int>, const Impl::Item*>> cells;
     for (auto& it : m.items)
-      if (it.isStatic && !it.transparent && it.mirrorMaterial.empty()) appendItem(it, m.verts, m.idx);
+      if (it.isStatic && !it.transparent && it.mirrorMaterial.empty() && it.reflect <= 0.f) {
+        const Vec3 c = (it.lo + it.hi) * 0.5f;
+        cells.push_back({{static_cast<int>(std::floor(c.x / 64.f)), static_cast<int>(std::floor(c.z / 64.f))}, &it});
+      }
+    std::stable_sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < cells.size();) {
+      Impl::Chunk chunk{Vec3(1e30f), Vec3(-1e30f), static_cast<GLsizei>(m.idx.size()), 0};
+      size_t j = i;
+      for (; j < cells.size() && cells[j].first == cells[i].first; ++j) {
+        appendItem(*cells[j].second, m.verts, m.idx);
+        chunk.lo = glm::min(chunk.lo, cells[j].second->lo);
+        chunk.hi = glm::max(chunk.hi, cells[j].second->hi);
+      }
+      chunk.count = static_cast<GLsizei>(m.idx.size()) - chunk.first;
+      m.chunks.push_back(chunk);
+      i = j;
+    }
     timedUpload([&] { m.staticBuf.upload(m.verts, m.idx, GL_STATIC_DRAW); });
   }
   // --- moving solid geometry, mirrors, see-through geometry (far to near)
+  // Moving things outside the main camera's view are left out, unless another view (a mirror,
+  // a probe, a second camera) may see them this frame.
+  bool otherViews = cams.size() != 1;
+  for (auto& it : m.items) otherViews = otherViews || !it.mirrorMaterial.empty();
+  for (auto& pp : m.probes)
+    if (auto* pr = pp.obj->getComponent<ReflectionProbe>(); pr && pr->pending) otherViews = true;
+  const Frustum mainView = cams.empty() ? Frustum{} : Frustum(cams.front().view.projection * cams.front().view.view);
   m.verts.clear();
   m.idx.clear();
   for (auto& it : m.items)
-    if (!it.isStatic && !it.transparent && it.mirrorMaterial.empty()) appendItem(it, m.verts, m.idx);
+    if (!it.isStatic && !it.transparent && it.mirrorMaterial.empty() && it.reflect <= 0.f &&
+        (otherViews || cams.empty() || mainView.sees(it.lo, it.hi)))
+      appendItem(it, m.verts, m.idx);
   timedUpload([&] { m.dynamicBuf.upload(m.verts, m.idx, GL_STREAM_DRAW); });
+  m.verts.clear();
+  m.idx.clear();
+  for (auto& it : m.items)
+    if (!it.transparent && it.mirrorMaterial.empty() && it.reflect > 0.f) appendItem(it, m.verts, m.idx);
+  timedUpload([&] { m.reflectBuf.upload(m.verts, m.idx, GL_STREAM_DRAW); });
   m.verts.clear();
   m.idx.clear();
   m.mirrors.clear();

@@ -13,6 +13,7 @@ uniform vec3 uSunDir;      // direction the light travels
 uniform vec3 uSunColor;    // colour times intensity (0 when lights are off)
 uniform vec3 uAmbSky;
 uniform vec3 uAmbGround;
+uniform float uWhiteLayer;  // the texture array's plain white layer
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vAlbedo;
@@ -27,7 +28,7 @@ void main() {
   vAlbedo = aColor;
   vUv = aUv;
   float layer = floor(aExtra.x * 255.0 + 0.5);
-  vLayer = layer > 254.0 ? -1.0 : layer;
+  vLayer = layer > 254.0 ? uWhiteLayer : layer;
   vReflect = aExtra.z;
   vec3 n = normalize(aNormal);
   float ndl = max(dot(n, -uSunDir), 0.0);
@@ -37,6 +38,9 @@ void main() {
 }
 )";
 
+// Built three ways: plain (most of the screen), with POINTS (street lamps), and with POINTS
+// and REFLECT (reflective paint, glass, mirrors: small areas). llvmpipe pays for every branch
+// of a shader on every pixel, so what the plain variant does not need, it does not contain.
 const char* const kLitFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
@@ -45,31 +49,39 @@ in vec3 vLight;
 in vec2 vUv;
 in float vLayer;
 in float vReflect;
-uniform sampler2DArray uTextures;
+uniform sampler2DArray uTextures;  // untextured surfaces read its white layer
+uniform vec3 uEye;
+uniform vec3 uFogColor;
+uniform vec2 uFog;            // start, 1 / (end - start), metres
+#ifdef POINTS
+uniform int uPointCount;
+uniform vec4 uPointPos[8];    // xyz, range
+uniform vec3 uPointColor[8];
+#endif
+#ifdef REFLECT
 uniform samplerCube uProbe;
 uniform sampler2D uReflectionTex;
 uniform int uMirror;          // 1: this draw samples _ReflectionTex in screen space
 uniform vec2 uViewport;
-uniform vec3 uEye;
-uniform vec3 uFogColor;
-uniform vec2 uFog;            // start, end (metres)
-uniform int uPointCount;
-uniform vec4 uPointPos[8];    // xyz, range
-uniform vec3 uPointColor[8];
 uniform float uProbeIntensity;
+#endif
 out vec4 fragColor;
 void main() {
-  vec4 albedo = vAlbedo;
-  if (vLayer >= 0.0) albedo *= texture(uTextures, vec3(vUv, vLayer));
+  vec4 albedo = vAlbedo * texture(uTextures, vec3(vUv, vLayer));
   vec3 light = vLight;
+#if defined(POINTS) || defined(REFLECT)
   vec3 n = normalize(vNormal);
+#endif
+#ifdef POINTS
   for (int i = 0; i < uPointCount; ++i) {
     vec3 d = uPointPos[i].xyz - vWorld;
     float dist = length(d);
     float att = clamp(1.0 - dist / uPointPos[i].w, 0.0, 1.0);
     light += uPointColor[i] * att * att * max(dot(n, d / max(dist, 0.001)), 0.0);
   }
+#endif
   vec3 color = albedo.rgb * light;
+#ifdef REFLECT
   vec3 view = normalize(vWorld - uEye);
   if (uMirror == 1) {
     vec3 refl = texture(uReflectionTex, gl_FragCoord.xy / uViewport).rgb;
@@ -79,9 +91,9 @@ void main() {
     vec3 env = texture(uProbe, reflect(view, n)).rgb * uProbeIntensity;
     color = mix(color, env, clamp(vReflect * fresnel, 0.0, 1.0));
   }
-  float f = clamp((length(vWorld - uEye) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
-  color = mix(color, uFogColor, f);
-  fragColor = vec4(color, albedo.a);
+#endif
+  float f = clamp((length(vWorld - uEye) - uFog.x) * uFog.y, 0.0, 1.0);
+  fragColor = vec4(mix(color, uFogColor, f), albedo.a);
 }
 )";
 
