@@ -50,6 +50,7 @@ TEST(LevelSelection, FreshProgressOpensOnlyModeOneLevelOne) {
   EXPECT_EQ(ls(open, "alllevelsbtns")[0]["interactable"], true);
   EXPECT_EQ(ls(open, "alllevelsbtns")[1]["interactable"], false);
   EXPECT_TRUE(activeSelf(ls(open, "lvl2modelockimage")));
+  EXPECT_TRUE(run.logged("Completed Levels --->>> 0"));
 }
 
 TEST(LevelSelection, LockMessageHidesAfterFiveSeconds) {
