@@ -70,5 +70,8 @@ class MaterialLibrary {
 
 // RGBA8 pixels of a size x size tile that repeats seamlessly.
 std::vector<std::uint8_t> generateTexture(const TextureDef& def, int size);
+// The next smaller mipmap level of a square RGBA8 image (each pixel the mean of four).
+// Made on the CPU: llvmpipe's glGenerateMipmap takes far longer for a texture array.
+std::vector<std::uint8_t> halveImage(const std::vector<std::uint8_t>& rgba, int size);
 
 }  // namespace patrol

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <set>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -319,6 +320,8 @@ Renderer::~Renderer() {
 
 bool Renderer::init(std::string& error) {
   Impl& m = *impl_;
+  const auto t0 = std::chrono::steady_clock::now();
+  auto ms = [&] { return std::to_string(static_cast<int>(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count())); };
   materials_.load(contentDir_ + "/materials.json", engine_.log());
   Registry& reg = Registry::get();
   m.tiMesh = reg.find("MeshRenderer");
@@ -357,25 +360,36 @@ bool Renderer::init(std::string& error) {
   m.eu = {U(m.effectProg, "uViewProj"), U(m.effectProg, "uEye"), U(m.effectProg, "uFogColor"), U(m.effectProg, "uFog"),
           U(m.effectProg, "uAdditive")};
 
+  const std::string programsMs = ms();
   // The texture array: one layer per named texture, mipmapped.
   const auto& defs = materials_.textures();
   gl::GenTextures(1, &m.texArray);
   gl::ActiveTexture(GL_TEXTURE0);
   gl::BindTexture(GL_TEXTURE_2D_ARRAY, m.texArray);
-  // One more layer, plain white, for surfaces without a texture (no branch in the shader).
   const GLsizei layers = static_cast<GLsizei>(defs.size() + 1);
+  int levels = 0;
+  for (int sz = kTextureSize; sz >= 1; sz /= 2, ++levels)
+    gl::TexImage3D(GL_TEXTURE_2D_ARRAY, levels, GL_RGBA8, sz, sz, layers, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  // The patterns and their mipmaps are made side by side on worker threads (pure functions
+  // of their definitions); GL sees them on this thread only.
+  using Chain = std::vector<std::vector<std::uint8_t>>;
+  auto chain = [](std::vector<std::uint8_t> px) {
+    Chain c{std::move(px)};
+    for (int sz = kTextureSize; sz > 1; sz /= 2) c.push_back(halveImage(c.back(), sz));
+    return c;
+  };
+  std::vector<std::future<Chain>> made;
+  for (const TextureDef& d : defs) made.push_back(std::async(std::launch::async, [&d, chain] { return chain(generateTexture(d, kTextureSize)); }));
+  made.push_back(std::async(std::launch::async, [chain] {
+    // One more layer, plain white, for surfaces without a texture (no branch in the shader).
+    return chain(std::vector<std::uint8_t>(static_cast<size_t>(kTextureSize) * kTextureSize * 4, 255));
+  }));
   m.whiteLayer = static_cast<float>(defs.size());
-  gl::TexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, kTextureSize, kTextureSize, layers, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  for (size_t i = 0; i < defs.size(); ++i) {
-    const auto px = generateTexture(defs[i], kTextureSize);
-    gl::TexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, static_cast<GLint>(i), kTextureSize, kTextureSize, 1, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  for (size_t i = 0; i < made.size(); ++i) {
+    const Chain c = made[i].get();
+    for (int lv = 0, sz = kTextureSize; lv < static_cast<int>(c.size()); ++lv, sz /= 2)
+      gl::TexSubImage3D(GL_TEXTURE_2D_ARRAY, lv, 0, 0, static_cast<GLint>(i), sz, sz, 1, GL_RGBA, GL_UNSIGNED_BYTE, c[static_cast<size_t>(lv)].data());
   }
-  {
-    const std::vector<std::uint8_t> white(static_cast<size_t>(kTextureSize) * kTextureSize * 4, 255);
-    gl::TexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, static_cast<GLint>(defs.size()), kTextureSize, kTextureSize, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                      white.data());
-  }
-  gl::GenerateMipmap(GL_TEXTURE_2D_ARRAY);
   gl::TexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
   gl::TexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   gl::TexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -415,7 +429,9 @@ bool Renderer::init(std::string& error) {
   gl::GenVertexArrays(1, &m.emptyVao);
   gl::BindVertexArray(0);
 
+  const std::string scene3d = ms();
   if (!ui_->init(error)) return false;
+  engine_.log().debug("render: set-up " + ms() + " ms (3D programs by " + programsMs + " ms, textures and buffers by " + scene3d + " ms, then UI)");
   RenderBackend::current = this;
   return true;
 }

@@ -129,4 +129,21 @@ std::vector<std::uint8_t> generateTexture(const TextureDef& def, int size) {
   return px;
 }
 
+std::vector<std::uint8_t> halveImage(const std::vector<std::uint8_t>& src, int size) {
+  const int half = std::max(1, size / 2);
+  std::vector<std::uint8_t> out(static_cast<size_t>(half) * half * 4);
+  for (int y = 0; y < half; ++y)
+    for (int x = 0; x < half; ++x)
+      for (int c = 0; c < 4; ++c) {
+        auto at = [&](int xx, int yy) {
+          xx = std::min(xx, size - 1);
+          yy = std::min(yy, size - 1);
+          return static_cast<int>(src[(static_cast<size_t>(yy) * size + xx) * 4 + c]);
+        };
+        const int sum = at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1);
+        out[(static_cast<size_t>(y) * half + x) * 4 + c] = static_cast<std::uint8_t>((sum + 2) / 4);
+      }
+  return out;
+}
+
 }  // namespace patrol

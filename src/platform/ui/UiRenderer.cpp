@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <unordered_map>
 
 #include "platform/engine/Engine.h"
 #include "platform/render/Gl.h"
+#include "platform/render/Materials.h"
 #include "platform/render/Shaders.h"
 #include "platform/ui/Sprites.h"
 #include "platform/ui/Ui.h"
@@ -148,15 +150,26 @@ bool UiRenderer::init(std::string& error) {
   gl::GenTextures(1, &m.sprites);
   gl::ActiveTexture(GL_TEXTURE0);
   gl::BindTexture(GL_TEXTURE_2D_ARRAY, m.sprites);
-  gl::TexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, kIconSize, kIconSize, iconCount(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  for (int lv = 0, sz = kIconSize; sz >= 1; sz /= 2, ++lv)
+    gl::TexImage3D(GL_TEXTURE_2D_ARRAY, lv, GL_RGBA8, sz, sz, iconCount(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  // Rasterised, premultiplied (so filtering does not darken the edges) and mipmapped side by
+  // side on worker threads (pure functions); uploaded on this thread.
+  using Chain = std::vector<std::vector<std::uint8_t>>;
+  std::vector<std::future<Chain>> made;
+  for (int i = 0; i < iconCount(); ++i)
+    made.push_back(std::async(std::launch::async, [i] {
+      auto px = rasterizeIcon(i, kIconSize);
+      for (size_t k = 0; k < px.size(); k += 4)
+        for (int c = 0; c < 3; ++c) px[k + static_cast<size_t>(c)] = static_cast<std::uint8_t>(px[k + static_cast<size_t>(c)] * px[k + 3] / 255);
+      Chain chain{std::move(px)};
+      for (int sz = kIconSize; sz > 1; sz /= 2) chain.push_back(halveImage(chain.back(), sz));
+      return chain;
+    }));
   for (int i = 0; i < iconCount(); ++i) {
-    auto px = rasterizeIcon(i, kIconSize);
-    // Premultiply so filtering does not darken the edges.
-    for (size_t k = 0; k < px.size(); k += 4)
-      for (int c = 0; c < 3; ++c) px[k + static_cast<size_t>(c)] = static_cast<std::uint8_t>(px[k + static_cast<size_t>(c)] * px[k + 3] / 255);
-    gl::TexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, i, kIconSize, kIconSize, 1, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    const Chain chain = made[static_cast<size_t>(i)].get();
+    for (int lv = 0, sz = kIconSize; lv < static_cast<int>(chain.size()); ++lv, sz /= 2)
+      gl::TexSubImage3D(GL_TEXTURE_2D_ARRAY, lv, 0, 0, i, sz, sz, 1, GL_RGBA, GL_UNSIGNED_BYTE, chain[static_cast<size_t>(lv)].data());
   }
-  gl::GenerateMipmap(GL_TEXTURE_2D_ARRAY);
   gl::TexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   gl::TexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   gl::TexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
