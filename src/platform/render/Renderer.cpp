@@ -246,8 +246,8 @@ struct Renderer::Impl {
 
   // Lit programs: plain, with street lamps, with lamps and reflections (Shaders.cpp).
   enum { kLitPlain = 0, kLitPoints = 1, kLitFull = 2 };
-  GLuint litProgs[3] = {}, effectProg = 0, depthProg = 0, skyProg = 0;
-  GLint depthViewProj = -1, skyViewRot = -1;
+  GLuint litProgs[3] = {}, effectProg = 0, skyProg = 0;
+  GLint skyViewRot = -1;
   Buffer skyBuf;
   std::uint64_t skyHash = 0;  // of the sky in skyBuf
   struct LitUniforms {
@@ -303,7 +303,7 @@ Renderer::~Renderer() {
   Impl& m = *impl_;
   if (!gl::loaded()) return;
   for (Buffer* b : {&m.staticBuf, &m.dynamicBuf, &m.reflectBuf, &m.transBuf, &m.mirrorBuf, &m.effectBuf, &m.skyBuf}) b->destroy();
-  for (GLuint p : {m.litProgs[0], m.litProgs[1], m.litProgs[2], m.skyProg, m.effectProg, m.depthProg})
+  for (GLuint p : {m.litProgs[0], m.litProgs[1], m.litProgs[2], m.skyProg, m.effectProg})
     if (p) gl::DeleteProgram(p);
   for (GLuint t : {m.texArray, m.blackCube, m.probeCube, m.whiteTex})
     if (t) gl::DeleteTextures(1, &t);
@@ -342,9 +342,6 @@ bool Renderer::init(std::string& error) {
   m.skyViewRot = gl::GetUniformLocation(m.skyProg, "uViewRot");
   m.effectProg = program(shaders::kEffectVertex, shaders::kEffectFragment, error);
   if (!m.effectProg) return false;
-  m.depthProg = program(shaders::kDepthVertex, shaders::kDepthFragment, error);
-  if (!m.depthProg) return false;
-  m.depthViewProj = gl::GetUniformLocation(m.depthProg, "uViewProj");
 
   auto U = [](GLuint p, const char* n) { return gl::GetUniformLocation(p, n); };
   for (int k = 0; k < 3; ++k) {
@@ -686,26 +683,31 @@ static void updateSkyDome(Renderer::Impl& m) {
   m.skyBuf.upload(dome.vertices, dome.indices, GL_STATIC_DRAW);
 }
 
-// Draws the static pieces a view can see, neighbouring visible pieces as one range.
-static void drawStatic(Renderer::Impl& m, const Frustum& f, RenderStats& stats, bool count) {
+// Draws the static pieces a view can see, nearest first, so that the depth test rejects
+// most hidden pixels before they are shaded (cheaper on llvmpipe than a depth-only pass,
+// which would transform every vertex twice on the calling thread).
+static void drawStatic(Renderer::Impl& m, const Frustum& f, const Vec3& eye, RenderStats& stats) {
   if (!m.staticBuf.count) return;
+  std::vector<std::pair<float, const Renderer::Impl::Chunk*>> seen;
+  for (const auto& c : m.chunks)
+    if (f.sees(c.lo, c.hi)) {
+      const Vec3 nearest = glm::clamp(eye, c.lo, c.hi);
+      seen.push_back({glm::length(nearest - eye), &c});
+    }
+  std::stable_sort(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   gl::BindVertexArray(m.staticBuf.vao);
   GLsizei first = 0, n = 0;
   auto flush = [&] {
     if (!n) return;
     gl::DrawElements(GL_TRIANGLES, n, GL_UNSIGNED_INT, reinterpret_cast<void*>(static_cast<size_t>(first) * sizeof(std::uint32_t)));
     ++stats.drawCalls;
-    if (count) stats.triangles += n / 3;
+    stats.triangles += n / 3;
     n = 0;
   };
-  for (const auto& c : m.chunks) {
-    if (!f.sees(c.lo, c.hi)) {
-      flush();
-      continue;
-    }
-    if (n && first + n != c.first) flush();
-    if (!n) first = c.first;
-    n += c.count;
+  for (const auto& [d, c] : seen) {
+    if (n && first + n != c->first) flush();
+    if (!n) first = c->first;
+    n += c->count;
   }
   flush();
 }
@@ -730,21 +732,10 @@ static void drawView(Renderer::Impl& m, const ViewSetup& v, int w, int h, bool c
   gl::FrontFace(flipped ? GL_CW : GL_CCW);
   gl::Disable(GL_BLEND);
 
-  // --- solid geometry: depth first, then colour where the depth matches
-  gl::UseProgram(m.depthProg);
-  gl::UniformMatrix4fv(m.depthViewProj, 1, GL_FALSE, glm::value_ptr(vp));
-  gl::ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  // --- solid geometry, nearest static pieces first
   const Frustum frustum(vp);
-  drawStatic(m, frustum, stats, false);
-  for (Buffer* b : {&m.dynamicBuf, &m.reflectBuf, &m.mirrorBuf}) {
-    if (!b->count) continue;
-    gl::BindVertexArray(b->vao);
-    gl::DrawElements(GL_TRIANGLES, b->count, GL_UNSIGNED_INT, nullptr);
-    ++stats.drawCalls;
-  }
-  gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  gl::DepthMask(GL_FALSE);
-  gl::DepthFunc(GL_EQUAL);
+  gl::DepthMask(GL_TRUE);
+  gl::DepthFunc(GL_LESS);
   // The same per-pass uniforms for each lit program used in the pass (set once per pass,
   // never between draws).
   const Vec3 sun = v.pixelLights ? m.sunColor : Vec3(0.f);
@@ -779,7 +770,7 @@ static void drawView(Renderer::Impl& m, const ViewSetup& v, int w, int h, bool c
   gl::BindTexture(GL_TEXTURE_CUBE_MAP, (m.probeCube && m.passDepth == 0) ? m.probeCube : m.blackCube);
   gl::ActiveTexture(GL_TEXTURE2);
   gl::BindTexture(GL_TEXTURE_2D, m.whiteTex);
-  drawStatic(m, frustum, stats, true);
+  drawStatic(m, frustum, v.eye, stats);
   if (m.dynamicBuf.count) {
     gl::BindVertexArray(m.dynamicBuf.vao);
     gl::DrawElements(GL_TRIANGLES, m.dynamicBuf.count, GL_UNSIGNED_INT, nullptr);
@@ -815,7 +806,7 @@ static void drawView(Renderer::Impl& m, const ViewSetup& v, int w, int h, bool c
     }
     gl::Uniform1i(m.lu[Renderer::Impl::kLitFull].mirror, 0);
   }
-  gl::DepthFunc(GL_LEQUAL);
+  gl::DepthFunc(GL_LEQUAL);  // the sky lies on the far plane
 
   // --- sky, behind everything drawn so far (only uncovered pixels are shaded)
   gl::DepthMask(GL_FALSE);

@@ -21,7 +21,6 @@ out vec3 vLight;
 out vec2 vUv;
 out float vLayer;
 out float vReflect;
-invariant gl_Position;
 void main() {
   vWorld = aPos;
   vNormal = aNormal;
@@ -95,18 +94,6 @@ void main() {
   float f = clamp((length(vWorld - uEye) - uFog.x) * uFog.y, 0.0, 1.0);
   fragColor = vec4(mix(color, uFogColor, f), albedo.a);
 }
-)";
-
-const char* const kDepthVertex = R"(
-layout(location = 0) in vec3 aPos;
-uniform mat4 uViewProj;
-invariant gl_Position;
-void main() { gl_Position = uViewProj * vec4(aPos, 1.0); }
-)";
-
-const char* const kDepthFragment = R"(
-out vec4 fragColor;
-void main() { fragColor = vec4(0.0); }
 )";
 
 const char* const kSkyDomeVertex = R"(

@@ -8,10 +8,6 @@ namespace patrol::shaders {
 // textures, reflections and fog per fragment.
 extern const char* const kLitVertex;
 extern const char* const kLitFragment;
-// Depth only: solid geometry is drawn once into the depth buffer first, so the costly lit
-// shader then runs once per pixel (llvmpipe shades every fragment that passes the test).
-extern const char* const kDepthVertex;
-extern const char* const kDepthFragment;
 // The sky: a dome of coloured vertices (SkyMesh.h) drawn behind everything, on the far plane.
 extern const char* const kSkyDomeVertex;
 extern const char* const kSkyDomeFragment;
