@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 #include "support/GameRun.h"
 
@@ -107,4 +108,25 @@ TEST(RenderDevices, GamepadFocusClicksAndBoundKeysAndFocusChanges) {
   const GameRun bad = offscreen("inject key down NoSuchKey\n");
   EXPECT_EQ(bad.exitCode, 1);
   EXPECT_NE(bad.err.find("unknown key"), std::string::npos);
+}
+
+TEST(RenderDevices, AFullScreenAdStaysClickableWhileTheGameIsSuspended) {
+  // An interstitial that stays up until closed, closable after a second.
+  const std::string settings = freshDir("ads") + "/ads.json";
+  std::ofstream(settings) << R"({"mode": "auto", "fullScreenSeconds": 1000, "closeCountdown": 1})";
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  GameOptions o;
+  o.args = {"--offscreen", "--width", "640", "--height", "360", "--ads", settings};
+  const std::string show = "until-scene MainMenu\nframes 30\ncall AllAdsFunctions.ShowInterstitail\nframes 10\ndump\nframes 80\ndump\n";
+  const GameRun probe = runGame(show, o);
+  ASSERT_EQ(probe.exitCode, 0) << probe.err;
+  ASSERT_TRUE(probe.last()["ads"]["interstitial"]["showing"].get<bool>());
+  EXPECT_EQ(probe.dumps[0]["time"], probe.dumps[1]["time"]) << "no game time passes while the ad is up";
+  const std::string close = centre(probe.last(), "AdNetworks/PrimaryInterstitial/Close");
+  ASSERT_NE(close, "0 0") << "the ad's close button is laid out";
+  const GameRun run = runGame(show + "inject mouse down " + close + "\ninject mouse up " + close + "\nframes 3\ndump\nframes 30\ndump\n", o);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(run.dumps.size(), 4u);
+  EXPECT_FALSE(run.dumps[2]["ads"]["interstitial"]["showing"].get<bool>()) << "the click closed the ad";
+  EXPECT_GT(run.dumps[3]["time"].get<double>(), run.dumps[1]["time"].get<double>()) << "the game runs again";
 }
