@@ -277,7 +277,7 @@ std::shared_ptr<const MeshData> build(const std::string& name) {
   if (name == "bevelbox" || name == "bevelled box" || name == "bevelledbox") return make(makeBevelBox(0.08f));
   if (name == "wedge") return make(makePrism({-0.5f, -0.5f}, {0.5f, -0.5f}, {-0.5f, 0.5f}));
   if (name == "ramp") return make(makePrism({-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}));
-  if (name == "cylinder") return make(makeCylinder(24));
+  if (name == "cylinder") return make(makeCylinder(18));
   if (name == "cone") return make(makeCone(12));
   if (name == "sphere") return make(makeSphere(1));  // 80 faces: round enough, light on vertices
   if (name == "plane") return make(makePlane());

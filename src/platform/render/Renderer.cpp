@@ -76,7 +76,7 @@ GLuint compile(GLenum type, const char* src, std::string& err, const std::string
 }
 
 GLuint program(const char* vs, const char* fs, std::string& err, const std::string& defines = {}) {
-  GLuint v = compile(GL_VERTEX_SHADER, vs, err);
+  GLuint v = compile(GL_VERTEX_SHADER, vs, err, defines);
   if (!v) return 0;
   GLuint f = compile(GL_FRAGMENT_SHADER, fs, err, defines);
   if (!f) return 0;
@@ -252,7 +252,7 @@ struct Renderer::Impl {
   std::uint64_t skyHash = 0;  // of the sky in skyBuf
   struct LitUniforms {
     GLint viewProj, sunDir, sunColor, ambSky, ambGround, textures, probe, reflTex, mirror, viewport, eye, fogColor, fog, pointCount, pointPos,
-        pointColor, probeIntensity, whiteLayer;
+        pointColor, probeIntensity, whiteLayer, depthRow;
   } lu[3]{};
   float whiteLayer = 0.f;
   struct {
@@ -348,7 +348,7 @@ bool Renderer::init(std::string& error) {
     const GLuint p = m.litProgs[k];
     m.lu[k] = {U(p, "uViewProj"), U(p, "uSunDir"),   U(p, "uSunColor"),   U(p, "uAmbSky"),    U(p, "uAmbGround"),    U(p, "uTextures"),
                U(p, "uProbe"),    U(p, "uReflectionTex"), U(p, "uMirror"), U(p, "uViewport"), U(p, "uEye"),          U(p, "uFogColor"),
-               U(p, "uFog"),      U(p, "uPointCount"), U(p, "uPointPos"), U(p, "uPointColor"), U(p, "uProbeIntensity"), U(p, "uWhiteLayer")};
+               U(p, "uFog"),      U(p, "uPointCount"), U(p, "uPointPos"), U(p, "uPointColor"), U(p, "uProbeIntensity"), U(p, "uWhiteLayer"), U(p, "uDepthRow")};
     gl::UseProgram(p);
     gl::Uniform1i(m.lu[k].textures, 0);
     gl::Uniform1i(m.lu[k].probe, 1);
@@ -744,6 +744,8 @@ static void drawView(Renderer::Impl& m, const ViewSetup& v, int w, int h, bool c
     const Renderer::Impl::LitUniforms& u = m.lu[k];
     gl::UseProgram(m.litProgs[k]);
     gl::UniformMatrix4fv(u.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
+    // Depth along the view: minus the view-space z (GL views look down -z).
+    gl::Uniform4f(u.depthRow, -v.view[0][2], -v.view[1][2], -v.view[2][2], -v.view[3][2]);
     gl::Uniform3f(u.sunDir, m.sunDir.x, m.sunDir.y, m.sunDir.z);
     gl::Uniform3f(u.sunColor, sun.x, sun.y, sun.z);
     gl::Uniform3f(u.ambSky, m.ambSky.x, m.ambSky.y, m.ambSky.z);

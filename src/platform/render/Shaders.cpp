@@ -2,37 +2,55 @@
 
 namespace patrol::shaders {
 
+// Lit geometry comes in three variants (see kLitFragment); the defines reach both stages.
+// The plain one hands the fragment stage as little as possible: the lit colour, texture
+// coordinates and the view depth for the fog.
 const char* const kLitVertex = R"(
+#if defined(POINTS) || defined(REFLECT)
+#define DETAILED
+#endif
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aUv;
 layout(location = 4) in vec4 aExtra;  // texture layer / 255, unlit, reflectivity, spare
 uniform mat4 uViewProj;
+uniform vec4 uDepthRow;    // world point to its depth along the view, metres
 uniform vec3 uSunDir;      // direction the light travels
 uniform vec3 uSunColor;    // colour times intensity (0 when lights are off)
 uniform vec3 uAmbSky;
 uniform vec3 uAmbGround;
 uniform float uWhiteLayer;  // the texture array's plain white layer
+#ifdef DETAILED
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vAlbedo;
 out vec3 vLight;
-out vec2 vUv;
-out float vLayer;
 out float vReflect;
+#else
+out vec4 vColor;
+#endif
+out vec2 vUv;
+flat out float vLayer;
+out float vDepth;
 void main() {
-  vWorld = aPos;
-  vNormal = aNormal;
-  vAlbedo = aColor;
   vUv = aUv;
   float layer = floor(aExtra.x * 255.0 + 0.5);
   vLayer = layer > 254.0 ? uWhiteLayer : layer;
-  vReflect = aExtra.z;
+  vDepth = dot(uDepthRow, vec4(aPos, 1.0));
   vec3 n = normalize(aNormal);
   float ndl = max(dot(n, -uSunDir), 0.0);
   vec3 amb = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
-  vLight = aExtra.y > 0.5 ? vec3(1.0) : amb + uSunColor * ndl;
+  vec3 light = aExtra.y > 0.5 ? vec3(1.0) : amb + uSunColor * ndl;
+#ifdef DETAILED
+  vWorld = aPos;
+  vNormal = aNormal;
+  vAlbedo = aColor;
+  vLight = light;
+  vReflect = aExtra.z;
+#else
+  vColor = vec4(aColor.rgb * light, aColor.a);
+#endif
   gl_Position = uViewProj * vec4(aPos, 1.0);
 }
 )";
@@ -41,17 +59,23 @@ void main() {
 // and REFLECT (reflective paint, glass, mirrors: small areas). llvmpipe pays for every branch
 // of a shader on every pixel, so what the plain variant does not need, it does not contain.
 const char* const kLitFragment = R"(
+#if defined(POINTS) || defined(REFLECT)
+#define DETAILED
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vAlbedo;
 in vec3 vLight;
-in vec2 vUv;
-in float vLayer;
 in float vReflect;
+#else
+in vec4 vColor;
+#endif
+in vec2 vUv;
+flat in float vLayer;
+in float vDepth;
 uniform sampler2DArray uTextures;  // untextured surfaces read its white layer
 uniform vec3 uEye;
 uniform vec3 uFogColor;
-uniform vec2 uFog;            // start, 1 / (end - start), metres
+uniform vec2 uFog;            // start, 1 / (end - start), metres of view depth
 #ifdef POINTS
 uniform int uPointCount;
 uniform vec4 uPointPos[8];    // xyz, range
@@ -66,11 +90,11 @@ uniform float uProbeIntensity;
 #endif
 out vec4 fragColor;
 void main() {
-  vec4 albedo = vAlbedo * texture(uTextures, vec3(vUv, vLayer));
+  vec4 tex = texture(uTextures, vec3(vUv, vLayer));
+#ifdef DETAILED
+  vec4 albedo = vAlbedo * tex;
   vec3 light = vLight;
-#if defined(POINTS) || defined(REFLECT)
   vec3 n = normalize(vNormal);
-#endif
 #ifdef POINTS
   for (int i = 0; i < uPointCount; ++i) {
     vec3 d = uPointPos[i].xyz - vWorld;
@@ -80,6 +104,7 @@ void main() {
   }
 #endif
   vec3 color = albedo.rgb * light;
+  float alpha = albedo.a;
 #ifdef REFLECT
   vec3 view = normalize(vWorld - uEye);
   if (uMirror == 1) {
@@ -91,8 +116,12 @@ void main() {
     color = mix(color, env, clamp(vReflect * fresnel, 0.0, 1.0));
   }
 #endif
-  float f = clamp((length(vWorld - uEye) - uFog.x) * uFog.y, 0.0, 1.0);
-  fragColor = vec4(mix(color, uFogColor, f), albedo.a);
+#else
+  vec3 color = vColor.rgb * tex.rgb;
+  float alpha = vColor.a * tex.a;
+#endif
+  float f = clamp((vDepth - uFog.x) * uFog.y, 0.0, 1.0);
+  fragColor = vec4(mix(color, uFogColor, f), alpha);
 }
 )";
 
