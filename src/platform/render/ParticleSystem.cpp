@@ -79,7 +79,9 @@ void ParticleSystem::Play() {
 void ParticleSystem::Stop() { emitting = false; }
 
 void ParticleSystem::emit(int n, const Vec3& origin, const Quat& rot) {
-  const int room = std::max(0, maxParticles - static_cast<int>(particles_.size()));
+  // A scene may ask for anything; memory and draw time stay bounded.
+  const int cap = std::clamp(maxParticles, 0, 20000);
+  const int room = std::max(0, cap - static_cast<int>(particles_.size()));
   n = std::min(n, room);
   for (int i = 0; i < n; ++i) {
     Particle p;
