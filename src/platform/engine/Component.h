@@ -33,9 +33,11 @@ class Component : public Object {
   virtual void awake() {}
   virtual void onEnable() {}
   virtual void start() {}
-  virtual void fixedUpdate() {}
-  virtual void update() {}
-  virtual void lateUpdate() {}
+  // The base versions note that the type has no such step, so the engine stops calling it:
+  // most components (colliders, renderers, UI) have none of the three.
+  virtual void fixedUpdate() { noFixedUpdate_ = true; }
+  virtual void update() { noUpdate_ = true; }
+  virtual void lateUpdate() { noLateUpdate_ = true; }
   virtual void onTriggerEnter(Collider& /*other*/) {}
   virtual void onDisable() {}
   virtual void onDestroy() {}
@@ -58,6 +60,7 @@ class Component : public Object {
   void attach(GameObject* owner) { owner_ = owner; }
   void destroyNow();
   bool awoken_ = false, started_ = false, enabledNotified_ = false;
+  bool noFixedUpdate_ = false, noUpdate_ = false, noLateUpdate_ = false;
   const TypeInfo* type_ = nullptr;
 
  private:
@@ -65,7 +68,7 @@ class Component : public Object {
   bool enabled_ = true;
 };
 
-// Destroys a component at the end of the frame (Unity's Destroy(this)).
+// Destroys a component at the end of the frame (a component may destroy itself this way).
 void destroyComponent(Component* c);
 
 }  // namespace patrol

@@ -221,23 +221,56 @@ void Engine::setFocus(bool f) {
 void Engine::rebuildList() {
   if (!dirty_) return;
   dirty_ = false;
-  list_.clear();
+  unstarted_.clear();
+  fixedList_.clear();
+  updateList_.clear();
+  lateList_.clear();
   forEachObject([&](GameObject* o) {
     if (!o->activeInHierarchy()) return;
     for (auto& c : o->components())
-      if (c->isAlive()) list_.push_back(c.get());
+      if (c->isAlive()) {
+        Component* p = c.get();
+        if (!p->started_) unstarted_.push_back(p);
+        if (!p->noFixedUpdate_) fixedList_.push_back(p);
+        if (!p->noUpdate_) updateList_.push_back(p);
+        if (!p->noLateUpdate_) lateList_.push_back(p);
+      }
   });
+}
+
+// One pass of a per-frame step over its list; those found to have no such step leave the
+// list (unless the structure changed meanwhile: then the next rebuild sorts them out).
+template <class Call, class Skip>
+void Engine::runStep(std::vector<Component*>& list, Call call, Skip skip) {
+  bool dropped = false;
+  for (size_t i = 0; i < list.size(); ++i) {
+    Component* c = list[i];
+    if (skip(c)) {
+      dropped = true;
+      continue;
+    }
+    if (c->isActiveAndEnabled()) {
+      call(c);
+      dropped = dropped || skip(c);
+    }
+  }
+  if (dropped && !dirty_) std::erase_if(list, skip);
 }
 
 void Engine::runStarts() {
   rebuildList();
-  for (size_t i = 0; i < list_.size(); ++i) {
-    Component* c = list_[i];
+  if (unstarted_.empty()) return;
+  bool any = false;
+  for (size_t i = 0; i < unstarted_.size(); ++i) {
+    Component* c = unstarted_[i];
     if (!c->started_ && c->isActiveAndEnabled()) {
       c->started_ = true;
+      any = true;
       c->start();
     }
   }
+  // A start() may have changed the structure; then the next rebuild makes both lists anew.
+  if (any && !dirty_) std::erase_if(unstarted_, [](Component* c) { return c->started_; });
 }
 
 void Engine::runFrame(double realDelta) {
@@ -265,8 +298,7 @@ void Engine::runFrame(double realDelta) {
     ++steps;
     runStarts();
     time_.deltaTime = fixedDt;
-    for (size_t i = 0; i < list_.size(); ++i)
-      if (list_[i]->isActiveAndEnabled()) list_[i]->fixedUpdate();
+    runStep(fixedList_, [](Component* c) { c->fixedUpdate(); }, [](Component* c) { return c->noFixedUpdate_; });
     for (auto* s : systems_) s->fixedStep(fixedDt);
     for (auto* s : systems_) s->afterFixedStep();
   }
@@ -276,12 +308,12 @@ void Engine::runFrame(double realDelta) {
   time_.deltaTime = dt;
   time_.time += dt;
   runStarts();
-  for (size_t i = 0; i < list_.size(); ++i)
-    if (list_[i]->isActiveAndEnabled()) list_[i]->update();
+  runStep(updateList_, [](Component* c) { c->update(); }, [](Component* c) { return c->noUpdate_; });
   scheduler_.run(time_.time);
   rebuildList();
-  for (size_t i = 0; i < list_.size(); ++i)
-    if (list_[i]->started_ && list_[i]->isActiveAndEnabled()) list_[i]->lateUpdate();
+  runStep(lateList_, [](Component* c) {
+    if (c->started_) c->lateUpdate();
+  }, [](Component* c) { return c->noLateUpdate_; });
   for (auto* s : systems_) s->afterFrame();
   endOfFrame();
   for (auto* s : systems_) s->render();

@@ -149,7 +149,12 @@ class Engine {
   std::string pendingScene_;
   SceneFactory sceneFactory_;
   std::vector<EngineSystem*> systems_;
-  std::vector<Component*> list_;
+  // Of the live components of active objects, in scene order, rebuilt after structural
+  // changes: those not started yet, and those that may need each per-frame step.
+  std::vector<Component*> unstarted_;
+  std::vector<Component*> fixedList_, updateList_, lateList_;
+  template <class Call, class Skip>
+  void runStep(std::vector<Component*>& list, Call call, Skip skip);
   bool dirty_ = true;
   bool quit_ = false;
   bool suspendActivation_ = false;

@@ -81,6 +81,7 @@ void GameObject::setParent(GameObject* newParent) {
       if (s.get() == this) self = nullptr;  // survivors stay roots
   }
   if (!self) return;
+  markMoved();
   if (newParent) {
     parent_ = newParent;
     newParent->children_.push_back(std::move(self));
@@ -98,6 +99,7 @@ void GameObject::setParent(GameObject* newParent) {
 GameObject* GameObject::addChild(std::unique_ptr<GameObject> child) {
   GameObject* c = child.get();
   c->parent_ = this;
+  c->markMoved();
   children_.push_back(std::move(child));
   c->attachToScene(scene_, inWorld_);
   if (Engine* e = Engine::current()) e->markStructureDirty();
@@ -111,6 +113,7 @@ std::unique_ptr<GameObject> GameObject::detachChild(GameObject* c) {
       auto out = std::move(*it);
       children_.erase(it);
       out->parent_ = nullptr;
+      out->markMoved();
       return out;
     }
   return nullptr;
@@ -157,32 +160,66 @@ void GameObject::removeDeadComponents() {
 
 // --- transform
 
+void GameObject::markMoved() {
+  if (worldStale_) return;  // everything below is already out of date
+  worldStale_ = true;
+  for (auto& c : children_) c->markMoved();
+}
+
+// The same arithmetic as composing the chain from the root each time, so cached and fresh
+// values agree to the bit.
+void GameObject::updateWorld() const {
+  if (!worldStale_) return;
+  const Mat4 m = glm::translate(Mat4(1.f), localPos_) * glm::mat4_cast(localRot_) * glm::scale(Mat4(1.f), localScale_);
+  if (parent_) {
+    parent_->updateWorld();
+    world_ = parent_->world_ * m;
+    worldRot_ = glm::normalize(parent_->worldRot_ * localRot_);
+  } else {
+    world_ = m;
+    worldRot_ = localRot_;
+  }
+  worldStale_ = false;
+}
+
 Mat4 GameObject::localToWorld() const {
-  Mat4 m = glm::translate(Mat4(1.f), localPos_) * glm::mat4_cast(localRot_) * glm::scale(Mat4(1.f), localScale_);
-  return parent_ ? parent_->localToWorld() * m : m;
+  updateWorld();
+  return world_;
 }
 
 Vec3 GameObject::position() const {
   if (!parent_) return localPos_;
-  return Vec3(parent_->localToWorld() * Vec4(localPos_, 1.f));
+  parent_->updateWorld();
+  return Vec3(parent_->world_ * Vec4(localPos_, 1.f));
 }
 
-Quat GameObject::rotation() const { return parent_ ? glm::normalize(parent_->rotation() * localRot_) : localRot_; }
+Quat GameObject::rotation() const {
+  updateWorld();
+  return worldRot_;
+}
 
 void GameObject::setPosition(const Vec3& world) {
   if (!parent_) {
     localPos_ = world;
-    return;
+  } else {
+    localPos_ = Vec3(glm::inverse(parent_->localToWorld()) * Vec4(world, 1.f));
   }
-  localPos_ = Vec3(glm::inverse(parent_->localToWorld()) * Vec4(world, 1.f));
+  markMoved();
 }
 
 void GameObject::setRotation(const Quat& world) {
   localRot_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world) : glm::normalize(world);
+  markMoved();
 }
 
-void GameObject::rotateLocal(const Vec3& eulerDegrees) { localRot_ = glm::normalize(localRot_ * quatFromEuler(eulerDegrees)); }
+void GameObject::rotateLocal(const Vec3& eulerDegrees) {
+  localRot_ = glm::normalize(localRot_ * quatFromEuler(eulerDegrees));
+  markMoved();
+}
 
-void GameObject::translateLocal(const Vec3& delta) { localPos_ += localRot_ * delta; }
+void GameObject::translateLocal(const Vec3& delta) {
+  localPos_ += localRot_ * delta;
+  markMoved();
+}
 
 }  // namespace patrol

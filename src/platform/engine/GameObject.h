@@ -42,13 +42,23 @@ class GameObject final : public Object {
   GameObject* addChild(std::unique_ptr<GameObject> child);
   Scene* scene() const { return scene_; }
 
-  // --- transform: local values relative to the parent; world values computed.
+  // --- transform: local values relative to the parent; world values computed on demand and
+  // kept until this object or one above it moves (a move marks the subtree below it).
   const Vec3& localPosition() const { return localPos_; }
   const Quat& localRotation() const { return localRot_; }
   const Vec3& localScale() const { return localScale_; }
-  void setLocalPosition(const Vec3& p) { localPos_ = p; }
-  void setLocalRotation(const Quat& q) { localRot_ = glm::normalize(q); }
-  void setLocalScale(const Vec3& s) { localScale_ = s; }
+  void setLocalPosition(const Vec3& p) {
+    localPos_ = p;
+    markMoved();
+  }
+  void setLocalRotation(const Quat& q) {
+    localRot_ = glm::normalize(q);
+    markMoved();
+  }
+  void setLocalScale(const Vec3& s) {
+    localScale_ = s;
+    markMoved();
+  }
   Vec3 position() const;
   Quat rotation() const;
   void setPosition(const Vec3& world);
@@ -83,6 +93,10 @@ class GameObject final : public Object {
  private:
   friend class Component;
   void refreshActive(bool parentActive);
+  // The cached world transform of this object and everything below it is out of date.
+  // Invariant: below an out-of-date object, everything is out of date too.
+  void markMoved();
+  void updateWorld() const;
 
   std::string name_, tag_;
   bool activeSelf_ = true;
@@ -96,6 +110,9 @@ class GameObject final : public Object {
   Vec3 localPos_{0.f};
   Quat localRot_{1.f, 0.f, 0.f, 0.f};
   Vec3 localScale_{1.f};
+  mutable bool worldStale_ = true;
+  mutable Mat4 world_{1.f};
+  mutable Quat worldRot_{1.f, 0.f, 0.f, 0.f};
 };
 
 }  // namespace patrol

@@ -15,32 +15,33 @@ Vec3 catmullRom(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3, 
   return 0.5f * ((2.f * p1) + (-p0 + p2) * t + (2.f * p0 - 5.f * p1 + 4.f * p2 - p3) * t2 + (-p0 + 3.f * p1 - 3.f * p2 + p3) * t3);
 }
 
-void hashBytes(std::uint64_t& h, const void* data, size_t n) {
-  const auto* p = static_cast<const unsigned char*>(data);
-  for (size_t i = 0; i < n; ++i) {
-    h ^= p[i];
-    h *= 1099511628211ull;
-  }
-}
-
 }  // namespace
 
-std::uint64_t RoadMesh::fieldsHash() const {
-  std::uint64_t h = 1469598103934665603ull;
-  if (!points.empty()) hashBytes(h, points.data(), points.size() * sizeof(Vec3));
-  const float f[] = {width, kerbWidth, kerbHeight, thickness, segmentLength};
-  hashBytes(h, f, sizeof f);
-  const int i[] = {lanes, laneMarkings ? 1 : 0, closed ? 1 : 0};
-  hashBytes(h, i, sizeof i);
-  const Vec4 c[] = {color, kerbColor, kerbColor2, lineColor};
-  hashBytes(h, c, sizeof c);
-  return h | 1;
+RoadMesh::Shape RoadMesh::shape() const {
+  Shape sh{};
+  sh.f[0] = width;
+  sh.f[1] = kerbWidth;
+  sh.f[2] = kerbHeight;
+  sh.f[3] = thickness;
+  sh.f[4] = segmentLength;
+  sh.i[0] = lanes;
+  sh.i[1] = laneMarkings ? 1 : 0;
+  sh.i[2] = closed ? 1 : 0;
+  sh.c[0] = color;
+  sh.c[1] = kerbColor;
+  sh.c[2] = kerbColor2;
+  sh.c[3] = lineColor;
+  return sh;
 }
 
 void RoadMesh::ensureBuilt() const {
-  const std::uint64_t h = fieldsHash();
-  if (h == builtHash_) return;
-  builtHash_ = h;
+  const Shape sh = shape();
+  if (built_ && builtPoints_.size() == points.size() && std::memcmp(&sh, &builtShape_, sizeof sh) == 0 &&
+      (points.empty() || std::memcmp(points.data(), builtPoints_.data(), points.size() * sizeof(Vec3)) == 0))
+    return;
+  built_ = true;
+  builtShape_ = sh;
+  builtPoints_ = points;
   ++version_;
   frames_.clear();
   mesh_ = MeshData();

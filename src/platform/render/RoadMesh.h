@@ -62,9 +62,19 @@ class RoadMesh : public Component, public MeshSource {
   std::uint64_t meshVersion() const override;
 
  private:
+  // The fields the geometry was built from; compared with memcmp, which is cheap enough to do
+  // on every query (the physics world asks once a step for each road).
+  struct Shape {
+    float f[5];
+    int i[3];
+    Vec4 c[4];
+  };
+  Shape shape() const;
   void ensureBuilt() const;
-  std::uint64_t fieldsHash() const;
-  mutable std::uint64_t builtHash_ = 0, version_ = 0;
+  mutable bool built_ = false;
+  mutable Shape builtShape_{};
+  mutable std::vector<Vec3> builtPoints_;
+  mutable std::uint64_t version_ = 0;
   mutable std::vector<RoadFrame> frames_;
   mutable MeshData mesh_, paint_;
   mutable std::vector<Vec3> collision_;

@@ -257,8 +257,14 @@ void push(std::vector<UiRenderer::Impl::Run>& runs, const Quad& q) {
 
 void UiRenderer::advance(float realDt) {
   pendingDt_ += std::max(0.f, realDt);
-  const float k = 1.f - std::exp(-std::max(0.f, realDt) * 18.f);
-  const float kf = 1.f - std::exp(-std::max(0.f, realDt) * 7.f);
+  animateDt_ += std::max(0.f, realDt);
+}
+
+// Hover, press and fill animations, on the layout just built: a layout kept from the last
+// frame may name objects destroyed since.
+void UiRenderer::animate(float realDt) {
+  const float k = 1.f - std::exp(-realDt * 18.f);
+  const float kf = 1.f - std::exp(-realDt * 7.f);
   for (const UiNode& n : layout_.nodes()) {
     GameObject* o = n.object;
     if (!o->isAlive()) continue;
@@ -327,6 +333,8 @@ void UiRenderer::draw(int width, int height) {
   ++frame_;
   layout_.build(engine_, width, height, frame_, pendingDt_);
   pendingDt_ = 0.f;
+  animate(animateDt_);
+  animateDt_ = 0.f;
   if (atlas_.generation() != m.textGeneration) {
     m.texts.clear();
     m.textGeneration = atlas_.generation();

@@ -27,7 +27,7 @@ class UiRenderer {
   UiRenderer(const UiRenderer&) = delete;
   bool init(std::string& error);
 
-  // Eases button looks and stat-bar fills by `realDt` seconds (real time).
+  // Real time passed (seconds): the next draw eases button looks and stat-bar fills by it.
   void advance(float realDt);
   // Draws every canvas into the bound framebuffer of width x height pixels.
   void draw(int width, int height);
@@ -62,6 +62,8 @@ class UiRenderer {
   double buildMs_ = 0;
   std::int64_t frame_ = 0;
   float pendingDt_ = 0.f;
+  float animateDt_ = 0.f;  // real time since the last animation step
+  void animate(float realDt);
 };
 
 }  // namespace patrol
