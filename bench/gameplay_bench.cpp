@@ -1,7 +1,8 @@
 // Gameplay scene figures, in one process with the game's own systems (headless):
 //   BM_FinalSceneLoad        building "FinalScene" and its first frame (the level start), per level
 //   BM_FiftyLevelLoads       fifty level loads in a row: peak RSS, and RSS growth from the first to the last
-//   BM_HeaviestLevelSim      simulated game seconds per wall second with the throttle held (mode 5, level 10)
+//   BM_HeaviestLevelSim/N    simulated game seconds per wall second with the throttle held (mode 5, level 10)
+//                            with N vehicles active, and what the frame adds to Bullet's own step
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -13,6 +14,9 @@
 #include "platform/content/SceneLoader.h"
 #include "platform/engine/Engine.h"
 #include "platform/host/Host.h"
+#include "gameplay/Course.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/vehicle/Vehicle.h"
 #include "platform/store/SettingsStore.h"
 #include "state/Handover.h"
 
@@ -91,19 +95,39 @@ BENCHMARK(BM_FiftyLevelLoads)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 static void BM_HeaviestLevelSim(benchmark::State& state) {
   HeadlessGame g;
-  g.playLevel(5, 10);
+  const int vehicles = static_cast<int>(state.range(0));
+  // The player's car, and for the crowded run fourteen more along the road ahead of it, each
+  // 30 m further on, all at full throttle.
+  auto start = [&] {
+    g.playLevel(5, 10);
+    if (Course* c = Course::active())
+      for (int i = 1; i < vehicles; ++i) {
+        GameObject* o = g.engine.createObject("BenchCar" + std::to_string(i));
+        o->setActive(false);
+        o->addComponent<VehicleController>()->vehicleIndex = i % 15;
+        const float s = 30.f * static_cast<float>(i);
+        o->setPosition(c->worldAt(s, 0.f, 0.6f));
+        const Vec3 f = c->forwardAt(s);
+        o->setRotation(lookRotation(f));
+        o->setActive(true);
+      }
+  };
+  start();
   g.engine.input().setHeldAxis("Vertical", 1.f);
   const int frames = 600;  // 10 s of game time a pass
-  double simulated = 0, wall = 0;
+  double simulated = 0, wall = 0, bullet = 0;
   for (auto _ : state) {
+    const double before = PhysicsWorld::instance()->bulletSeconds();
     auto t0 = std::chrono::steady_clock::now();
     for (int f = 0; f < frames; ++f) g.engine.runFrame(1.0 / 60.0);
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    bullet += PhysicsWorld::instance()->bulletSeconds() - before;
     simulated += frames / 60.0;
     state.PauseTiming();
-    g.playLevel(5, 10);  // back to the start, so every pass drives the same stretch
+    start();  // back to the start, so every pass drives the same stretch
     state.ResumeTiming();
   }
   state.counters["x_real_time"] = simulated / wall;
+  state.counters["game_over_bullet"] = (wall - bullet) / bullet;
 }
-BENCHMARK(BM_HeaviestLevelSim)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_HeaviestLevelSim)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -1,9 +1,12 @@
 // Physics cost on the test track: one engine frame (one fixed step with the vehicles'
 // fixedUpdate, the world step, trigger dispatch and the frame's other work) and the world step
 // alone, with 1 and with 15 vehicles at full throttle. x_realtime is how many times faster than
-// real time the simulation runs (1/60 s of game time per frame).
+// real time the simulation runs (1/60 s of game time per frame). In the frame benchmark,
+// bullet_share is the part of the frame's wall time spent in Bullet's own step, and
+// game_over_bullet what the rest of the frame adds to it (goal: at most 0.5).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -67,10 +70,18 @@ struct TrackBench {
 static void BM_TestTrackFrame(benchmark::State& state) {
   TrackBench b(static_cast<int>(state.range(0)));
   for (int i = 0; i < 120; ++i) b.engine.runFrame(1.0 / 60.0);
+  const PhysicsWorld& w = *PhysicsWorld::instance();
+  double frames = 0, bullet = 0;
   for (auto _ : state) {
+    const double before = w.bulletSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
     b.engine.runFrame(1.0 / 60.0);
+    frames += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    bullet += w.bulletSeconds() - before;
     b.lap(state);
   }
+  state.counters["bullet_share"] = bullet / frames;
+  state.counters["game_over_bullet"] = (frames - bullet) / bullet;
   state.counters["x_realtime"] =
       benchmark::Counter(static_cast<double>(state.iterations()) / 60.0, benchmark::Counter::kIsRate);
 }
@@ -89,3 +100,4 @@ static void BM_PhysicsWorldStep(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()) / 60.0, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PhysicsWorldStep)->Arg(1)->Arg(15)->Unit(benchmark::kMicrosecond);
+

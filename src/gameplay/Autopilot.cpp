@@ -25,14 +25,14 @@ constexpr float kReverseSeconds = 1.6f;
 
 bool airborneStretch(const Course& c, float s) {
   for (const CourseFeature& f : c.features)
-    if (f.kind == "jump" && s > f.s0 - 1.f && s < f.s1 + 3.f) return true;
+    if (s > f.s0 - 1.f && s < f.s1 + 3.f && f.kind == "jump") return true;
   return !c.roadAt(s);
 }
 
 // The jump whose run-up (the last 35 m before its kick ramp) or ramp the car is on, or null.
 const CourseFeature* jumpAhead(const Course& c, float s) {
   for (const CourseFeature& f : c.features)
-    if (f.kind == "jump" && s > f.s - 35.f && s <= f.s0 - 0.5f) return &f;
+    if (s > f.s - 35.f && s <= f.s0 - 0.5f && f.kind == "jump") return &f;
   return nullptr;
 }
 

@@ -180,6 +180,7 @@ void GameObject::updateWorld() const {
     worldRot_ = localRot_;
   }
   worldStale_ = false;
+  ++worldVersion_;
 }
 
 Mat4 GameObject::localToWorld() const {

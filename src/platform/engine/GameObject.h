@@ -2,6 +2,7 @@
 // A node of the scene tree: name, tag, active flag, transform, children and components.
 // Objects are owned by their parent (or by the scene for roots); destruction is deferred
 // to the end of the frame (Engine::destroy).
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,11 @@ class GameObject final : public Object {
   void setPosition(const Vec3& world);
   void setRotation(const Quat& world);
   Mat4 localToWorld() const;
+  // Changes whenever the world transform may have changed (a cheap way to notice a move).
+  std::uint64_t worldVersion() const {
+    updateWorld();
+    return worldVersion_;
+  }
   // Rotate by Euler degrees about the object's own axes.
   void rotateLocal(const Vec3& eulerDegrees);
   void translateLocal(const Vec3& delta);
@@ -111,6 +117,7 @@ class GameObject final : public Object {
   Quat localRot_{1.f, 0.f, 0.f, 0.f};
   Vec3 localScale_{1.f};
   mutable bool worldStale_ = true;
+  mutable std::uint64_t worldVersion_ = 0;
   mutable Mat4 world_{1.f};
   mutable Quat worldRot_{1.f, 0.f, 0.f, 0.f};
 };

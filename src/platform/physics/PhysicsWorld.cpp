@@ -12,6 +12,7 @@
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -45,10 +46,10 @@ struct Obb {
   Vec3 c{0.f};
   Vec3 axis[3] = {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)};
   Vec3 half{0.5f};
+  float radius = 0.f;  // of the sphere round it, for a quick miss
 };
 
-Obb obbOf(const GameObject& o, const Vec3& center, const Vec3& size) {
-  const Mat4 m = o.localToWorld();
+Obb obbOf(const Mat4& m, const Vec3& center, const Vec3& size) {
   Obb b;
   b.c = Vec3(m * Vec4(center, 1.f));
   for (int i = 0; i < 3; ++i) {
@@ -57,13 +58,16 @@ Obb obbOf(const GameObject& o, const Vec3& center, const Vec3& size) {
     b.axis[i] = len > 1e-9f ? col / len : Vec3(i == 0, i == 1, i == 2);
     b.half[i] = std::abs(size[i]) * 0.5f * len;
   }
+  b.radius = glm::length(b.half);
   return b;
 }
 
 // Separating-axis test of two oriented boxes (touching counts as overlap).
 bool overlap(const Obb& a, const Obb& b) {
-  float r[3][3], ar[3][3];
   const Vec3 d = b.c - a.c;
+  const float reach = (a.radius + b.radius) * 1.001f + 1e-4f;
+  if (glm::dot(d, d) > reach * reach) return false;  // too far apart for the boxes to meet
+  float r[3][3], ar[3][3];
   const float t0[3] = {glm::dot(d, a.axis[0]), glm::dot(d, a.axis[1]), glm::dot(d, a.axis[2])};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
@@ -169,6 +173,7 @@ struct PhysicsWorld::Impl {
   };
   struct ColliderEntry {
     Collider* c = nullptr;
+    BoxCollider* box = nullptr;  // c as a box, when it is one
     Rigidbody* owner = nullptr;  // nearest registered body above, nullptr: static
     bool ownerKnown = false;
     // Static colliders only.
@@ -178,6 +183,12 @@ struct PhysicsWorld::Impl {
     Vec3 pos{0.f};
     Quat rot{1.f, 0.f, 0.f, 0.f};
     std::uint64_t version = 0;  // of the mesh source the triangles came from
+    // The world box of the last overlap test, kept while the object and the box stay put.
+    std::uint64_t obbFrom = 0;  // the object's world version
+    Vec3 obbCenter{0.f}, obbSize{0.f};
+    Obb obb;
+    bool obbKnown = false;
+    const Obb& worldBox();
   };
   struct Pair {
     Collider* trigger;
@@ -200,6 +211,7 @@ struct PhysicsWorld::Impl {
   std::vector<Pair> overlaps;  // trigger overlaps after the last step
   std::vector<Entry> entries;  // recorded, not yet dispatched
   std::int64_t steps = 0;
+  double bulletSeconds = 0;
 
   void makeWorld();
   void dropWorld();
@@ -249,6 +261,21 @@ PhysicsWorld::Impl::ColliderEntry* PhysicsWorld::Impl::find(const Collider& c) {
   for (auto& e : colliders)
     if (e.c == &c) return &e;
   return nullptr;
+}
+
+const Obb& PhysicsWorld::Impl::ColliderEntry::worldBox() {
+  const GameObject& o = *c->gameObject();
+  const std::uint64_t v = o.worldVersion();
+  const Vec3 center = box ? box->center : Vec3(0.f), size = box ? box->size : Vec3(1.f);
+  if (!obbKnown || v != obbFrom || std::memcmp(&center, &obbCenter, sizeof center) != 0 ||
+      std::memcmp(&size, &obbSize, sizeof size) != 0) {
+    obb = obbOf(o.localToWorld(), center, size);
+    obbFrom = v;
+    obbCenter = center;
+    obbSize = size;
+    obbKnown = true;
+  }
+  return obb;
 }
 
 // ---------------------------------------------------------------- 3. into the world
@@ -553,11 +580,7 @@ void PhysicsWorld::Impl::findOverlaps() {
   std::vector<Solid> solids;  // non-trigger colliders of bodies
   for (auto& c : colliders) {
     if (c.c->isTrigger || !c.owner) continue;
-    GameObject* o = c.c->gameObject();
-    if (auto* box = dynamic_cast<BoxCollider*>(c.c))
-      solids.push_back({c.c, c.owner, obbOf(*o, box->center, box->size)});
-    else
-      solids.push_back({c.c, c.owner, obbOf(*o, Vec3(0.f), Vec3(1.f))});
+    solids.push_back({c.c, c.owner, c.worldBox()});
   }
   if (solids.empty()) {
     overlaps.clear();
@@ -565,9 +588,7 @@ void PhysicsWorld::Impl::findOverlaps() {
   }
   for (auto& t : colliders) {
     if (!t.c->isTrigger) continue;
-    GameObject* o = t.c->gameObject();
-    auto* box = dynamic_cast<BoxCollider*>(t.c);
-    const Obb zone = box ? obbOf(*o, box->center, box->size) : obbOf(*o, Vec3(0.f), Vec3(1.f));
+    const Obb& zone = t.worldBox();
     for (const Solid& s : solids) {
       if (t.owner && s.owner == t.owner) continue;  // a body's own trigger
       if (overlap(zone, s.box)) now.push_back({t.c, s.c});
@@ -639,6 +660,7 @@ void PhysicsWorld::add(Collider& c) {
   if (impl_->find(c)) return;
   Impl::ColliderEntry e;
   e.c = &c;
+  e.box = dynamic_cast<BoxCollider*>(&c);
   impl_->colliders.push_back(std::move(e));
   impl_->ownershipDirty = true;
 }
@@ -691,6 +713,7 @@ btRaycastVehicle* PhysicsWorld::raycastVehicle(Rigidbody& rb, bool create) {
 }
 
 std::int64_t PhysicsWorld::steps() const { return impl_->steps; }
+double PhysicsWorld::bulletSeconds() const { return impl_->bulletSeconds; }
 
 void PhysicsWorld::fixedStep(float dt) {
   Impl& m = *impl_;
@@ -701,7 +724,7 @@ void PhysicsWorld::fixedStep(float dt) {
     if (c.c->isTrigger || c.owner) continue;
     if (!c.object) {
       m.buildStatic(c);
-    } else if (dynamic_cast<BoxCollider*>(c.c)) {
+    } else if (c.box) {
       GameObject* o = c.c->gameObject();
       if (!samePose(o->position(), o->rotation(), c.pos, c.rot)) {
         m.dropStatic(c);
@@ -728,7 +751,9 @@ void PhysicsWorld::fixedStep(float dt) {
   const int n = std::max(1, static_cast<int>(std::ceil(dt * 60.f - 1e-4f)));
   const float h = dt / static_cast<float>(n);
   for (int i = 0; i < n; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
     m.world->stepSimulation(h, 0, h);
+    m.bulletSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     m.recordImpacts();
   }
   ++m.steps;

@@ -55,6 +55,9 @@ class PhysicsWorld final : public EngineSystem {
   btRaycastVehicle* raycastVehicle(Rigidbody& rb, bool create);
   // Whole physics steps taken since the world system was made.
   std::int64_t steps() const;
+  // Wall time spent inside Bullet's own steps since the world system was made, seconds (what
+  // the benchmarks set a frame's cost against).
+  double bulletSeconds() const;
 
   // --- EngineSystem
   void fixedStep(float dt) override;
