@@ -103,31 +103,45 @@ static void BM_LoadingScreen222Frames(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadingScreen222Frames)->Unit(benchmark::kMillisecond);
 
-// Process start to the end of the first frame, headless, and the peak resident set.
+// Process start to the end of the first frame of "Splash" (the driver prints its dump line
+// then), and to the process's exit; the peak resident set. The whole game, headless; a data
+// folder made by the first run, as a player's would be.
 static void BM_ProcessStartHeadless(benchmark::State& state) {
   const std::string data = benchDir("start");
   long maxRssKb = 0;
+  double toFirstFrame = 0;
   for (auto _ : state) {
-    int in[2];
-    if (pipe(in) != 0) break;
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) break;
+    const auto t0 = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
       dup2(in[0], 0);
+      dup2(out[1], 1);
       close(in[1]);
-      std::freopen("/dev/null", "w", stdout);
+      close(out[0]);
       std::freopen("/dev/null", "w", stderr);
       execl(PATROL_EXE, PATROL_EXE, "--headless", "--data-dir", data.c_str(), "--content-dir", PATROL_CONTENT_DIR, "--script", "-",
             static_cast<char*>(nullptr));
       _exit(127);
     }
     close(in[0]);
-    (void)!write(in[1], "frames 1\nquit\n", 14);
+    close(out[1]);
+    (void)!write(in[1], "frames 1\ndump\nquit\n", 20);
     close(in[1]);
+    char c = 0;
+    while (read(out[0], &c, 1) == 1 && c != '\n') {
+    }
+    toFirstFrame += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    while (read(out[0], &c, 1) == 1) {
+    }
+    close(out[0]);
     int status;
     rusage ru{};
     wait4(pid, &status, 0, &ru);
     maxRssKb = std::max(maxRssKb, ru.ru_maxrss);
   }
+  state.counters["first_frame_ms"] = toFirstFrame / static_cast<double>(state.iterations());
   state.counters["peak_rss_MB"] = static_cast<double>(maxRssKb) / 1024.0;
 }
 BENCHMARK(BM_ProcessStartHeadless)->Unit(benchmark::kMillisecond)->Iterations(20);

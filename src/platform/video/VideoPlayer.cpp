@@ -1,16 +1,11 @@
-// The video player: FFmpeg decodes lazily on the main thread, one presented frame per game
-// frame at most (frames skipped by a fast playback speed are decoded but not converted).
+// The video player: the decoding libraries (opened at run time, VideoLibrary.h) decode lazily
+// on the main thread, one presented frame per game frame at most (frames skipped by a fast
+// playback speed are decoded but not converted).
 // Decoding is single-threaded, so a run gives the same pictures at the same frames every
 // time, headless included. Clip time follows game time: `playbackSpeed` x the clip's frame
 // rate frames per game second.
 #include "platform/video/VideoPlayer.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
-}
 
 #include <cmath>
 
@@ -18,6 +13,7 @@ extern "C" {
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/video/ContentPath.h"
+#include "platform/video/VideoLibrary.h"
 
 namespace patrol {
 
@@ -30,6 +26,7 @@ constexpr std::int64_t kForwardDecode = 90;  // a seek this close ahead decodes 
 // ---------------------------------------------------------------- decoder
 
 struct VideoPlayer::Decoder {
+  const video::Library& ff;
   AVFormatContext* fmt = nullptr;
   AVCodecContext* codec = nullptr;
   SwsContext* sws = nullptr;
@@ -43,26 +40,28 @@ struct VideoPlayer::Decoder {
   std::int64_t decoded = -1;  // index of the frame held in `picture`
   bool flushing = false;
 
+  explicit Decoder(const video::Library& lib) : ff(lib) {}
+
   ~Decoder() {
-    sws_freeContext(sws);
-    av_frame_free(&picture);
-    av_packet_free(&packet);
-    avcodec_free_context(&codec);
-    avformat_close_input(&fmt);
+    ff.sws_freeContext(sws);
+    ff.av_frame_free(&picture);
+    ff.av_packet_free(&packet);
+    ff.avcodec_free_context(&codec);
+    ff.avformat_close_input(&fmt);
   }
 
   // "" when the clip is ready to decode, else the reason.
   std::string open(const std::string& path) {
-    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return "not a video file";
-    if (avformat_find_stream_info(fmt, nullptr) < 0) return "its streams cannot be read";
+    if (ff.avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return "not a video file";
+    if (ff.avformat_find_stream_info(fmt, nullptr) < 0) return "its streams cannot be read";
     const AVCodec* dec = nullptr;
-    stream = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &dec, 0);
+    stream = ff.av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &dec, 0);
     if (stream < 0 || !dec) return "it has no video this game can decode";
     AVStream* st = fmt->streams[stream];
-    codec = avcodec_alloc_context3(dec);
-    if (!codec || avcodec_parameters_to_context(codec, st->codecpar) < 0) return "its video cannot be set up";
+    codec = ff.avcodec_alloc_context3(dec);
+    if (!codec || ff.avcodec_parameters_to_context(codec, st->codecpar) < 0) return "its video cannot be set up";
     codec->thread_count = 1;  // deterministic, and the clips are small
-    if (avcodec_open2(codec, dec, nullptr) < 0) return "its video codec cannot be opened";
+    if (ff.avcodec_open2(codec, dec, nullptr) < 0) return "its video codec cannot be opened";
     if (codec->width <= 0 || codec->height <= 0 || codec->width > kMaxSide || codec->height > kMaxSide)
       return "its picture size is not supported";
     const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
@@ -76,8 +75,8 @@ struct VideoPlayer::Decoder {
       frames = std::llround(static_cast<double>(st->duration) * av_q2d(timeBase) * fps);
     else if (fmt->duration != AV_NOPTS_VALUE)
       frames = std::llround(static_cast<double>(fmt->duration) / AV_TIME_BASE * fps);
-    packet = av_packet_alloc();
-    picture = av_frame_alloc();
+    packet = ff.av_packet_alloc();
+    picture = ff.av_frame_alloc();
     if (!packet || !picture) return "out of memory";
     if (!next()) return "no picture could be decoded";
     if (frames <= 0) frames = decoded + 1;
@@ -93,19 +92,19 @@ struct VideoPlayer::Decoder {
   // Decodes the next picture into `picture`; false at the end of the clip or on an error.
   bool next() {
     for (int guard = 0; guard < kMaxPacketsPerFrame; ++guard) {
-      const int r = avcodec_receive_frame(codec, picture);
+      const int r = ff.avcodec_receive_frame(codec, picture);
       if (r == 0) {
         decoded = std::max(decoded + 1, indexOf(picture));
         return true;
       }
       if (r != AVERROR(EAGAIN) || flushing) return false;
-      if (av_read_frame(fmt, packet) < 0) {
-        avcodec_send_packet(codec, nullptr);  // drain the frames still inside the decoder
+      if (ff.av_read_frame(fmt, packet) < 0) {
+        ff.avcodec_send_packet(codec, nullptr);  // drain the frames still inside the decoder
         flushing = true;
         continue;
       }
-      if (packet->stream_index == stream) avcodec_send_packet(codec, packet);  // a damaged packet is skipped
-      av_packet_unref(packet);
+      if (packet->stream_index == stream) ff.avcodec_send_packet(codec, packet);  // a damaged packet is skipped
+      ff.av_packet_unref(packet);
     }
     return false;
   }
@@ -116,8 +115,8 @@ struct VideoPlayer::Decoder {
     if (decoded < 0 || target < decoded || target - decoded > kForwardDecode) {
       const double seconds = static_cast<double>(target) / fps;
       const std::int64_t ts = startPts + static_cast<std::int64_t>(seconds / av_q2d(timeBase));
-      if (av_seek_frame(fmt, stream, ts, AVSEEK_FLAG_BACKWARD) < 0) av_seek_frame(fmt, stream, startPts, AVSEEK_FLAG_BACKWARD);
-      avcodec_flush_buffers(codec);
+      if (ff.av_seek_frame(fmt, stream, ts, AVSEEK_FLAG_BACKWARD) < 0) ff.av_seek_frame(fmt, stream, startPts, AVSEEK_FLAG_BACKWARD);
+      ff.avcodec_flush_buffers(codec);
       flushing = false;
       decoded = -1;
     }
@@ -129,7 +128,7 @@ struct VideoPlayer::Decoder {
   bool convert(VideoFrame& out) {
     const int w = picture->width, h = picture->height;
     if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
-    sws = sws_getCachedContext(sws, w, h, static_cast<AVPixelFormat>(picture->format), w, h, AV_PIX_FMT_RGBA, SWS_BILINEAR,
+    sws = ff.sws_getCachedContext(sws, w, h, static_cast<AVPixelFormat>(picture->format), w, h, AV_PIX_FMT_RGBA, SWS_BILINEAR,
                                nullptr, nullptr, nullptr);
     if (!sws) return false;
     out.width = w;
@@ -137,7 +136,7 @@ struct VideoPlayer::Decoder {
     out.rgba.resize(static_cast<size_t>(w) * h * 4);
     std::uint8_t* dst[4] = {out.rgba.data(), nullptr, nullptr, nullptr};
     const int stride[4] = {w * 4, 0, 0, 0};
-    sws_scale(sws, picture->data, picture->linesize, 0, h, dst, stride);
+    ff.sws_scale(sws, picture->data, picture->linesize, 0, h, dst, stride);
     ++out.serial;
     return true;
   }
@@ -169,10 +168,12 @@ bool VideoPlayer::openClip() {
   }
   std::string why = where.reason;
   if (where.result == ContentPathResult::Ok) {
-    av_log_set_level(AV_LOG_FATAL);  // our own line says what went wrong
-    auto d = std::make_unique<Decoder>();
-    why = d->open(where.path);
-    if (why.empty()) decoder_ = std::move(d);
+    if (const video::Library* lib = video::get(&why)) {
+      lib->av_log_set_level(AV_LOG_FATAL);  // our own line says what went wrong
+      auto d = std::make_unique<Decoder>(*lib);
+      why = d->open(where.path);
+      if (why.empty()) decoder_ = std::move(d);
+    }
   }
   if (!decoder_) {
     failedUrl_ = url;

@@ -1,0 +1,92 @@
+#include "platform/video/VideoLibrary.h"
+
+#include <dlfcn.h>
+
+#include <iterator>
+
+#include <mutex>
+#include <thread>
+
+#include "platform/host/Host.h"
+
+namespace patrol::video {
+
+namespace {
+
+#define PATROL_STR2(x) #x
+#define PATROL_STR(x) PATROL_STR2(x)
+
+// The sonames of the versions the headers describe: a different major version is a
+// different interface, so it is not taken.
+constexpr const char* kSonames[] = {
+    "libavutil.so." PATROL_STR(LIBAVUTIL_VERSION_MAJOR),
+    "libswscale.so." PATROL_STR(LIBSWSCALE_VERSION_MAJOR),
+    "libavcodec.so." PATROL_STR(LIBAVCODEC_VERSION_MAJOR),
+    "libavformat.so." PATROL_STR(LIBAVFORMAT_VERSION_MAJOR),
+};
+
+std::once_flag g_once;
+Library g_lib;
+bool g_ok = false;
+std::string g_why;
+std::mutex g_threadMutex;
+std::thread* g_prefetch = nullptr;  // never destroyed: a process may end without a join
+
+void load() {
+  void* handles[std::size(kSonames)] = {};
+  for (size_t i = 0; i < std::size(kSonames); ++i) {
+    handles[i] = dlopen(kSonames[i], RTLD_NOW | RTLD_LOCAL);
+    if (!handles[i]) {
+      const char* e = dlerror();
+      g_why = std::string("the video libraries are not installed (") + (e ? e : kSonames[i]) + ")";
+      return;
+    }
+  }
+  auto find = [&](const char* name) -> void* {
+    for (void* h : handles)
+      if (void* p = dlsym(h, name)) return p;
+    return nullptr;
+  };
+  bool all = true;
+#define PATROL_VIDEO_FN(name)                                        \
+  g_lib.name = reinterpret_cast<decltype(&::name)>(find(#name));     \
+  if (!g_lib.name && all) {                                          \
+    all = false;                                                     \
+    g_why = "the video libraries lack " #name;                       \
+  }
+#include "platform/video/VideoLibrary_Functions.inc"
+#undef PATROL_VIDEO_FN
+  // The handles stay open for the life of the process.
+  g_ok = all;
+}
+
+}  // namespace
+
+void prefetch() {
+  std::lock_guard lock(g_threadMutex);
+  if (g_prefetch) return;
+  g_prefetch = new std::thread([] { std::call_once(g_once, load); });
+}
+
+const Library* get(std::string* why) {
+  std::call_once(g_once, load);
+  if (!g_ok && why) *why = g_why;
+  return g_ok ? &g_lib : nullptr;
+}
+
+void finishPrefetch() {
+  std::lock_guard lock(g_threadMutex);
+  if (g_prefetch && g_prefetch->joinable()) g_prefetch->join();
+}
+
+// Opening starts with the game's set-up, before the first scene (the splash plays a clip).
+PATROL_HOST_INIT(video) {
+  Plugin p;
+  p.name = "video";
+  p.order = -100;
+  p.start = [](Engine&, const HostOptions&) { prefetch(); };
+  p.stop = [](Engine&) { finishPrefetch(); };
+  Host::get().addPlugin(std::move(p));
+}
+
+}  // namespace patrol::video
