@@ -7,15 +7,17 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 secs="${1:-20}"
 dir="${PATROL_FUZZ_DIR:-$root/build-fuzz}"
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPATROL_FUZZ=ON -DPATROL_TESTS=OFF -DPATROL_BENCH=OFF >/dev/null
-cmake --build "$dir" -j"$(nproc)" --target fuzz_scene fuzz_store fuzz_script
+cmake --build "$dir" -j"$(nproc)" --target fuzz_scene fuzz_store fuzz_script fuzz_course fuzz_vehicles
 mkdir -p "$dir/findings"
 status=0
-for target in scene store script; do
+for target in scene store script course vehicles; do
   work="$(mktemp -d)"
   cp -r "$root/fuzz/corpus/$target/." "$work/"
   echo "fuzz_$target: ${secs}s"
+  dict=()
+  if [[ -f "$root/fuzz/$target.dict" ]]; then dict=(-dict="$root/fuzz/$target.dict"); fi
   if ! (cd "$dir/findings" && "$dir/fuzz/fuzz_$target" "$work" -max_total_time="$secs" -rss_limit_mb=4096 -timeout=20 \
-        -print_final_stats=1 >"$dir/findings/fuzz_$target.log" 2>&1); then
+        "${dict[@]}" -print_final_stats=1 >"$dir/findings/fuzz_$target.log" 2>&1); then
     echo "fuzz_$target found a failure:"; grep -aE "ERROR|SUMMARY|Test unit written" "$dir/findings/fuzz_$target.log" | head -5
     status=1
   else

@@ -20,6 +20,12 @@ void to_json(nlohmann::json& j, const CourseFeature& f) {
 
 namespace {
 const char* const kFeatureKinds[] = {"barricade", "parked", "traffic", "drop", "jump", "checkpoint", "finish"};
+// What a course may ask of its build: the ribbon, barriers and scenery grow with the length, the
+// looks of a drop or jump with its span. The longest course is under 3 km with 31 features.
+constexpr size_t kMaxPoints = 10000;
+constexpr float kMaxLength = 20000.f;  // metres
+constexpr size_t kMaxFeatures = 256;
+constexpr float kMaxSpan = 500.f;  // metres, s0 to s1 of a drop, jump or traffic lane
 }
 
 void from_json(const nlohmann::json& j, CourseFeature& f) {
@@ -55,6 +61,11 @@ bool Course::validate(std::string& why) const {
     why = "points: a course needs at least two centre-line points";
     return false;
   }
+  if (points.size() > kMaxPoints) {
+    why = "points: more than " + std::to_string(kMaxPoints) + " centre-line points";
+    return false;
+  }
+  double length = 0.0;
   for (size_t i = 0; i < points.size(); ++i) {
     const Vec3& p = points[i];
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || std::abs(p.x) > 1e5f || std::abs(p.z) > 1e5f ||
@@ -62,6 +73,11 @@ bool Course::validate(std::string& why) const {
       why = "points[" + std::to_string(i) + "]: not a usable position";
       return false;
     }
+    if (i > 0) length += std::hypot(double(p.x) - points[i - 1].x, double(p.z) - points[i - 1].z);
+  }
+  if (length > kMaxLength) {
+    why = "points: the centre line is longer than " + std::to_string(static_cast<int>(kMaxLength / 1000.f)) + " km";
+    return false;
   }
   if (!(width >= 4.f && width <= 40.f)) {
     why = "width: must be 4 to 40 metres";
@@ -82,11 +98,24 @@ bool Course::validate(std::string& why) const {
     why = "speed: keys must be finite and sorted by distance";
     return false;
   }
-  for (size_t i = 0; i < sections.size(); ++i)
+  for (size_t i = 0; i < sections.size(); ++i) {
     if (!(sections[i].x < sections[i].y) || !std::isfinite(sections[i].x) || !std::isfinite(sections[i].y)) {
       why = "sections[" + std::to_string(i) + "]: needs a start before its end";
       return false;
     }
+    // Each piece is a ribbon of its own: pieces that overlapped would lay road on road.
+    if (i > 0 && sections[i].x < sections[i - 1].y) {
+      why = "sections[" + std::to_string(i) + "]: starts before the piece before it ends";
+      return false;
+    }
+  }
+  if (features.size() > kMaxFeatures) {
+    why = "features: more than " + std::to_string(kMaxFeatures);
+    return false;
+  }
+  // Distances along the course: on it, give or take the lead-in a feature may look back over.
+  const float lo = -100.f, hi = static_cast<float>(length) + 100.f;
+  auto along = [&](float s) { return s >= lo && s <= hi; };
   for (size_t i = 0; i < features.size(); ++i) {
     const CourseFeature& f = features[i];
     if (std::none_of(std::begin(kFeatureKinds), std::end(kFeatureKinds), [&](const char* k) { return f.kind == k; })) {
@@ -96,6 +125,14 @@ bool Course::validate(std::string& why) const {
     if (!std::isfinite(f.s) || !std::isfinite(f.s0) || !std::isfinite(f.s1) || !std::isfinite(f.lat) ||
         std::abs(f.lat) > 100.f || f.w < 0.f || f.w > 60.f || f.h < 0.f || f.h > 30.f || f.speed < 0.f || f.speed > 60.f) {
       why = "features[" + std::to_string(i) + "]: a value is out of range";
+      return false;
+    }
+    if (!along(f.s) || !along(f.s0) || !along(f.s1)) {
+      why = "features[" + std::to_string(i) + "]: s, s0 and s1 must lie along the course";
+      return false;
+    }
+    if (f.s1 - f.s0 > kMaxSpan) {
+      why = "features[" + std::to_string(i) + "]: s0 to s1 spans more than " + std::to_string(static_cast<int>(kMaxSpan)) + " m";
       return false;
     }
   }

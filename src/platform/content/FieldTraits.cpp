@@ -1,6 +1,7 @@
 #include "platform/content/FieldTraits.h"
 
 #include <cmath>
+#include <limits>
 
 namespace patrol {
 
@@ -25,6 +26,8 @@ void LoadContext::runDeferred() {
 }
 
 void FieldTraits<int>::load(const json& j, LoadContext& ctx, int& out) {
+  if (j.is_number_unsigned() && j.get<unsigned long long>() > static_cast<unsigned long long>(INT32_MAX))
+    ctx.fail("whole number out of range");  // (read as a signed number it could wrap round)
   if (j.is_number_integer()) {
     const long long v = j.get<long long>();
     if (v < INT32_MIN || v > INT32_MAX) ctx.fail("whole number out of range");
@@ -45,6 +48,7 @@ void FieldTraits<float>::load(const json& j, LoadContext& ctx, float& out) {
   if (!j.is_number()) ctx.fail("expected a number");
   const double d = j.get<double>();
   if (!std::isfinite(d)) ctx.fail("number is not finite");
+  if (std::abs(d) > std::numeric_limits<float>::max()) ctx.fail("number is out of range");
   out = static_cast<float>(d);
 }
 
@@ -62,6 +66,7 @@ static float numberAt(const json& j, size_t i, LoadContext& ctx) {
   if (!j[i].is_number()) ctx.fail("element " + std::to_string(i) + " is not a number");
   const double d = j[i].get<double>();
   if (!std::isfinite(d)) ctx.fail("element " + std::to_string(i) + " is not finite");
+  if (std::abs(d) > std::numeric_limits<float>::max()) ctx.fail("element " + std::to_string(i) + " is out of range");
   return static_cast<float>(d);
 }
 

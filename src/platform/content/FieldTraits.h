@@ -70,7 +70,10 @@ struct FieldTraits {
       } else {
         out = j.get<T>();
       }
-    } catch (const nlohmann::json::exception& e) {
+    } catch (const ContentError&) {
+      throw;
+    } catch (const std::exception& e) {
+      // nlohmann's own errors and the refusals of a record's from_json alike
       ctx.fail(e.what());
     }
   }

@@ -193,7 +193,21 @@ std::unique_ptr<GameObject> buildObject(const json& rawSpec, const Vars& vars, G
         }
         const FieldInfo* f = ti->findField(k);
         if (!f) st.ctx.fail("unknown field");
-        f->load(*comp, resolveData(v, st), st.ctx);
+        if (!v.is_object() || !v.contains("$data")) {
+          f->load(*comp, v, st.ctx);
+          continue;
+        }
+        // A value from a data file: a refusal names that file as well.
+        const json value = resolveData(v, st);
+        try {
+          f->load(*comp, value, st.ctx);
+        } catch (const ContentError& e) {
+          const std::string where =
+              e.file + ": object '" + e.object + "'" + (e.field.empty() ? std::string() : ", field '" + e.field + "'") + ": ";
+          const std::string what = e.what();
+          const std::string reason = what.rfind(where, 0) == 0 ? what.substr(where.size()) : what;
+          throw ContentError(e.file, e.object, e.field, "in the value from " + v["$data"].get<std::string>() + ": " + reason);
+        }
       }
       st.ctx.field.clear();
       raw->addComponent(std::move(comp));

@@ -61,6 +61,9 @@ struct Reader {
     if (v.is_string()) {
       const std::string s = v.get<std::string>();
       if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return fail(field, "expected \"#rrggbb\" or \"#rrggbbaa\"");
+      // (a stream would also take a sign or a space: "#-1ffff" read as a huge channel)
+      if (s.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
+        return fail(field, "bad hex digits in '" + s + "'");
       Vec4 c(1.f);
       for (size_t i = 0; i * 2 + 1 < s.size(); ++i) {
         unsigned x = 0;
