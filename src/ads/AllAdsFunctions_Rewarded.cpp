@@ -22,12 +22,17 @@ void debugLine(const std::string& line) {
   if (Engine* e = Engine::current()) e->log().debug(line);
 }
 
-// The garage's reward: cash, saturating rather than wrapping at the 32-bit limit.
+// The garage's reward: cash, saturating rather than wrapping at the 32-bit limit. The payment
+// is logged with its amount and the new total, like every change of the cash.
 void creditCash(int amount) {
   SettingsStore& store = Engine::get().store();
-  const std::int64_t sum = static_cast<std::int64_t>(store.getInt(keys::TotalEarning)) + amount;
-  store.setInt(keys::TotalEarning, static_cast<std::int32_t>(std::clamp<std::int64_t>(
-                                       sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max())));
+  const std::int32_t before = store.getInt(keys::TotalEarning);
+  const std::int64_t sum = static_cast<std::int64_t>(before) + amount;
+  const auto after = static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+  store.setInt(keys::TotalEarning, after);
+  Engine::get().log().info("TotalEarning +" + std::to_string(static_cast<std::int64_t>(after) - before) +
+                           " for a rewarded video -> " + std::to_string(after));
 }
 
 GameObject* carAt(const GamePlayManager& gm, int index) {

@@ -1,5 +1,7 @@
 #include "gameplay/GamePlayManager.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "ads/AllAdsFunctions.h"
@@ -21,6 +23,18 @@ Engine& engine() { return Engine::get(); }
 std::int32_t readKey(const std::string& key) { return engine().store().getInt(key); }
 void writeKey(const std::string& key, std::int32_t v) { engine().store().setInt(key, v); }
 void setTimeScale(float s) { engine().time().timeScale = s; }
+
+// Pays cash into "TotalEarning" and logs the payment with its amount and the new total (the
+// cash ledger a player's balance can be checked against). A hand-edited store near the 32-bit
+// limit saturates instead of wrapping to a negative balance.
+void payCash(std::int32_t amount, const std::string& why) {
+  const std::int32_t before = readKey(keys::TotalEarning);
+  const std::int64_t sum = static_cast<std::int64_t>(before) + amount;
+  const auto after = static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
+  writeKey(keys::TotalEarning, after);
+  engine().log().info("TotalEarning +" + std::to_string(static_cast<std::int64_t>(after) - before) + " for " + why + " -> " +
+                      std::to_string(after));
+}
 
 template <class R>
 void setActive(const R& r, bool on) {
@@ -298,7 +312,7 @@ void GamePlayManager::LevelComplete() {
     auto payBonus = [&](int mode) {
       if (readKey(keys::CashRewarded(mode)) == 0) {
         writeKey(keys::CashRewarded(mode), 1);
-        writeKey(keys::TotalEarning, readKey(keys::TotalEarning) + 3000);
+        payCash(3000, "the mode " + std::to_string(mode) + " bonus");
       }
     };
     if (m <= 4) {
@@ -318,7 +332,11 @@ void GamePlayManager::LevelComplete() {
   for (int k : {3, 2, 1})
     engine().log().info("show level number after 3rd mode 10th level : " +
                         std::to_string(readKey(keys::LevelsCompletedMode(k))));
-  writeKey(keys::TotalEarning, readKey(keys::TotalEarning) + engine().random().range(400, 500));
+  {
+    const std::string which = "completing level " + std::to_string(currentLevel) +
+                              (m >= 1 && m <= 5 ? " of mode " + std::to_string(m) : std::string());
+    payCash(engine().random().range(400, 500), which);
+  }
   adsOnOutcomePanels();
   if (AllAdsFunctions* a = adService()) a->showReelAdMobInterstital();
 }

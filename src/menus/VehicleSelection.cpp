@@ -190,6 +190,8 @@ void VehicleSelection::Buy() {
   if (priced && cash >= prices[i]) {
     writeInt(keys::TotalEarning, cash - prices[i]);
     writeInt(keys::VehicleOwned(i), 1);
+    Engine::get().log().info("TotalEarning -" + std::to_string(prices[i]) + " for vehicle " + std::to_string(i) + " -> " +
+                             std::to_string(cash - prices[i]));
     BtnClickSound();
     return;
   }
