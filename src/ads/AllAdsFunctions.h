@@ -18,6 +18,8 @@
 // exception record with the service as context. A run with no service in its scenes (started
 // past "Splash") gets a stand-in from Instance() that does nothing and logs one line per kind
 // of call.
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -199,6 +201,15 @@ class AllAdsFunctions : public Component, public AllAdsFunctionsStatics, public 
   void interstitialExtraLoaded();
   // A finished "rewardedVideo" (or the primary network's reward): one reward per video.
   void rewardDispatch();
+  // The game's own shows of a rewarded video, and what the networks say of them. A network
+  // may send an event twice, out of order, or for a video that was never on screen: a reward
+  // or an end counts only for the show the game started last, as it stood when the network
+  // raised the event, and only once.
+  void showPrimaryVideo();
+  void showSecondVideo();
+  bool takePrimaryReward(std::uint64_t show);  // main thread: true once for the show on screen
+  void primaryVideoClosed(std::uint64_t show);  // main thread: the show ends, unpaid if not yet paid
+  void secondVideoEnded(std::uint64_t show, bool watched);
   void swapVehicle(int index);
   void hideerrormsg();
 
@@ -207,6 +218,11 @@ class AllAdsFunctions : public Component, public AllAdsFunctionsStatics, public 
   Ref<AllAdsFunctions> self_;  // written on the main thread only before the listener is registered
   std::set<std::string> standInLogged_;
   static inline bool rewardHandlersAttached_ = false;
+  // The latest show of each network's rewarded video: raised on the main thread as the game
+  // starts one, read on the SDK threads as an event arrives.
+  static inline std::atomic<std::uint64_t> primaryVideoShow_{0}, secondVideoShow_{0};
+  // Main thread: the show whose reward (primary) or end (second) is still awaited, 0 none.
+  std::uint64_t primaryVideoOwed_ = 0, secondVideoOwed_ = 0;
 
   friend struct AllAdsFunctionsSlots;
 };

@@ -64,6 +64,15 @@ json adsDump() {
                   {{ads::kDefaultPlacementId, ads::SecondNetwork::isReady(ads::kDefaultPlacementId)},
                    {ads::kRewardedPlacementId, ads::SecondNetwork::isReady(ads::kRewardedPlacementId)}}},
                  {"showing", showing.empty() ? json(nullptr) : json(showing)}};
+  // What the networks did: videos that ended watched or not, and the misbehaviour delivered.
+  ads::AdTally tally;
+  {
+    std::lock_guard<std::mutex> lock(ads::AdWorld::get().mutex());
+    tally = ads::AdWorld::get().tally;
+  }
+  j["network"] = {{"videosWatched", tally.videosWatched}, {"videosUnwatched", tally.videosUnwatched},
+                  {"duplicated", tally.duplicated},       {"disordered", tally.disordered},
+                  {"strays", tally.strays},               {"oddMessages", tally.oddMessages}};
   return j;
 }
 

@@ -61,12 +61,23 @@ void AllAdsFunctions::RequestRewardBasedVideo(const std::string& rewardedID) {
     });
     v.onAdOpening().add([self] { post(self, &AllAdsFunctions::HandleRewardBasedVideoOpened); });
     v.onAdStarted().add([self] { post(self, &AllAdsFunctions::HandleRewardBasedVideoStarted); });
+    // The reward and the close carry the show that was on when the network raised them.
     v.onAdRewarded().add([self](const ads::Reward& reward) {
-      Engine::get().mainQueue().post([self, reward] {
-        if (AllAdsFunctions* s = self.get()) s->HandleRewardBasedVideoRewarded(reward);
+      const std::uint64_t show = primaryVideoShow_.load();
+      Engine::get().mainQueue().post([self, reward, show] {
+        if (AllAdsFunctions* s = self.get())
+          if (s->takePrimaryReward(show)) s->HandleRewardBasedVideoRewarded(reward);
       });
     });
-    v.onAdClosed().add([self] { post(self, &AllAdsFunctions::HandleRewardBasedVideoClosed); });
+    v.onAdClosed().add([self] {
+      const std::uint64_t show = primaryVideoShow_.load();
+      Engine::get().mainQueue().post([self, show] {
+        if (AllAdsFunctions* s = self.get()) {
+          s->primaryVideoClosed(show);
+          s->HandleRewardBasedVideoClosed();
+        }
+      });
+    });
   }
   rewardBasedVideo->loadAd(createAdRequest(), rewardedID);
 }
@@ -93,7 +104,7 @@ void AllAdsFunctions::ShowAdMobVideo() {
   if (!live("ShowAdMobVideo")) return;
   try {
     if (!rewardBasedVideo) return;
-    if (rewardBasedVideo->isLoaded()) rewardBasedVideo->show();
+    if (rewardBasedVideo->isLoaded()) showPrimaryVideo();
     else RequestRewardBasedVideo(rewardedVideoID);  // nothing shows now; the player asks again
   } catch (const std::exception& e) {
     exceptionRecord(e.what());
@@ -106,12 +117,12 @@ void AllAdsFunctions::ShowRewardedReelADS() {
   if (!live("ShowRewardedReelADS")) return;
   try {
     if (ads::SecondNetwork::isReady(ads::kRewardedPlacementId)) {
-      ads::SecondNetwork::show(ads::kRewardedPlacementId);
+      showSecondVideo();
       return;
     }
     if (!rewardBasedVideo) throw std::runtime_error("the rewarded video 'rewardBasedVideo' was never requested");
     // Nothing available: nothing shows, and the offer's flag stays raised for a later video.
-    if (rewardBasedVideo->isLoaded()) rewardBasedVideo->show();
+    if (rewardBasedVideo->isLoaded()) showPrimaryVideo();
   } catch (const std::exception& e) {
     exceptionRecord(e.what());
   }
@@ -120,7 +131,7 @@ void AllAdsFunctions::ShowRewardedReelADS() {
 void AllAdsFunctions::ShowRewardedAdmobReelADS() {
   if (!live("ShowRewardedAdmobReelADS")) return;
   try {
-    if (ads::SecondNetwork::isReady(ads::kRewardedPlacementId)) ads::SecondNetwork::show(ads::kRewardedPlacementId);
+    if (ads::SecondNetwork::isReady(ads::kRewardedPlacementId)) showSecondVideo();
   } catch (const std::exception& e) {
     exceptionRecord(e.what());
   }
@@ -133,9 +144,52 @@ void AllAdsFunctions::onNetworkError(const std::string&) {}
 void AllAdsFunctions::onPlacementStarted(const std::string&) {}
 
 void AllAdsFunctions::onPlacementFinished(const std::string& placementId, ads::ShowResult result) {
-  // Skipped and failed videos, and the default placement, grant nothing and change no flag.
-  if (result != ads::ShowResult::Finished || placementId != ads::kRewardedPlacementId) return;
-  post(self_, &AllAdsFunctions::rewardDispatch);
+  // The default placement grants nothing. A video's end, whatever its result, ends the show;
+  // skipped and failed ones grant nothing and change no flag.
+  if (placementId != ads::kRewardedPlacementId) return;
+  const std::uint64_t show = secondVideoShow_.load();
+  const bool watched = result == ads::ShowResult::Finished;
+  Engine::get().mainQueue().post([self = self_, show, watched] {
+    if (AllAdsFunctions* s = self.get()) s->secondVideoEnded(show, watched);
+  });
+}
+
+// ---------------------------------------------------------------- the game's video shows (main thread)
+
+void AllAdsFunctions::showPrimaryVideo() {
+  const std::uint64_t show = ++primaryVideoShow_;  // before the show: its events carry it
+  rewardBasedVideo->show();
+  primaryVideoOwed_ = rewardBasedVideo->isShowing() ? show : 0;
+}
+
+void AllAdsFunctions::showSecondVideo() {
+  const std::uint64_t show = ++secondVideoShow_;
+  ads::SecondNetwork::show(ads::kRewardedPlacementId);
+  secondVideoOwed_ = ads::SecondNetwork::showing() == ads::kRewardedPlacementId ? show : 0;
+}
+
+// The network raises a video's reward before its close: a reward after the close, a second
+// one, or one raised before the game showed the video pays nothing.
+bool AllAdsFunctions::takePrimaryReward(std::uint64_t show) {
+  if (show == 0 || show != primaryVideoOwed_) {
+    debugLine("ads: a reward of the primary network for no video on screen, ignored");
+    return false;
+  }
+  primaryVideoOwed_ = 0;
+  return true;
+}
+
+void AllAdsFunctions::primaryVideoClosed(std::uint64_t show) {
+  if (show == primaryVideoOwed_) primaryVideoOwed_ = 0;
+}
+
+void AllAdsFunctions::secondVideoEnded(std::uint64_t show, bool watched) {
+  if (show == 0 || show != secondVideoOwed_) {
+    debugLine("ads: an end of the second network's video for no video on screen, ignored");
+    return;
+  }
+  secondVideoOwed_ = 0;
+  if (watched) rewardDispatch();
 }
 
 // ---------------------------------------------------------------- reward dispatch (main thread)

@@ -83,7 +83,7 @@ std::string secondReady(const std::string& placement, bool on) {
       std::lock_guard<std::mutex> lock(world().mutex());
       world().second.ready[placement] = true;
     }
-    world().forEachListener([&](SecondNetworkListener& l) { l.onPlacementReady(placement); });
+    world().emit([&] { world().forEachListener([&](SecondNetworkListener& l) { l.onPlacementReady(placement); }); });
   });
   return {};
 }

@@ -21,6 +21,7 @@ void requestLoad(const std::shared_ptr<UnitState>& unit);
 bool showFullScreen(const std::shared_ptr<UnitState>& unit);
 // SDK-thread jobs.
 void loadOutcome(const std::shared_ptr<UnitState>& unit, std::uint64_t ticket, bool filled, const std::string& message);
+void opened(const std::shared_ptr<UnitState>& unit);  // opening, and started for a video
 void close(const std::shared_ptr<UnitState>& unit, std::uint64_t showSerial);
 void reward(const std::shared_ptr<UnitState>& unit, std::uint64_t showSerial);
 }  // namespace primary

@@ -61,7 +61,8 @@ AdSettings parseAdSettings(const std::string& modeOrFile) {
   }
   if (!doc.is_object()) fail(modeOrFile, "", "expected a JSON object");
   static const char* known[] = {"mode", "fillRate", "loadLatency", "readyLatency", "fullScreenSeconds",
-                                "videoSeconds", "closeCountdown", "videoResult", "seed"};
+                                "videoSeconds", "closeCountdown", "videoResult", "seed", "jitter",
+                                "duplicates", "disorder", "strays", "oddMessages", "callbackThreads"};
   for (auto& [key, value] : doc.items()) {
     bool ok = false;
     for (const char* k : known) ok = ok || key == k;
@@ -82,6 +83,17 @@ AdSettings parseAdSettings(const std::string& modeOrFile) {
     if (!doc["videoResult"].is_string() || !parseShowResult(doc["videoResult"].get<std::string>(), r))
       fail(modeOrFile, "videoResult", "expected \"finished\", \"skipped\" or \"failed\"");
     s.videoResult = doc["videoResult"].get<std::string>();
+  }
+  s.jitter = number(doc, modeOrFile, "jitter", s.jitter, 0.0, 3600.0);
+  s.duplicates = number(doc, modeOrFile, "duplicates", s.duplicates, 0.0, 1.0);
+  s.disorder = number(doc, modeOrFile, "disorder", s.disorder, 0.0, 1.0);
+  s.strays = number(doc, modeOrFile, "strays", s.strays, 0.0, 60.0);
+  s.oddMessages = number(doc, modeOrFile, "oddMessages", s.oddMessages, 0.0, 1.0);
+  if (doc.contains("callbackThreads")) {
+    const auto& v = doc["callbackThreads"];
+    if (!v.is_number_integer() || v.get<std::int64_t>() < 1 || v.get<std::int64_t>() > 16)
+      fail(modeOrFile, "callbackThreads", "expected a whole number from 1 to 16, got " + v.dump());
+    s.callbackThreads = static_cast<int>(v.get<std::int64_t>());
   }
   if (doc.contains("seed")) {
     if (!doc["seed"].is_number_unsigned()) fail(modeOrFile, "seed", "expected a whole number of 0 or more");

@@ -8,6 +8,12 @@
 //   { "mode": "auto", "fillRate": 0.5, "loadLatency": 0.5, "readyLatency": 1.0,
 //     "fullScreenSeconds": 1.0, "videoSeconds": 2.0, "closeCountdown": 3.0,
 //     "videoResult": "finished", "seed": 7 }
+// and, to play against a network that misbehaves as real ones do (all off by default):
+//   { "jitter": 0.5, "duplicates": 0.5, "disorder": 0.5, "strays": 2, "oddMessages": 0.5,
+//     "callbackThreads": 4 }
+// The misbehaviour is drawn from the same seeded source as the fills: with one callback thread
+// a seed and a script give the same run; with several, the order in which events reach the
+// main queue within a frame is up to the threads.
 // All times are platform seconds (real time; the fixed 1/60 s frame in automation).
 #include <cstdint>
 #include <string>
@@ -25,9 +31,21 @@ struct AdSettings {
   double fullScreenSeconds = 1.0;  // unattended: a shown full-screen ad closes after this
   double videoSeconds = 2.0;       // length of a rewarded video
   double closeCountdown = 3.0;     // in a window: seconds before a full-screen ad can be closed
-  std::string videoResult = "finished";  // how an unattended second-network video ends
+  std::string videoResult = "finished";  // how an unattended video of either network ends
   std::uint64_t seed = 0;          // of the fill draws; 0: the run's --seed
   bool attended = false;  // a person at a window: full-screen ads wait for the close button
+
+  // --- misbehaviour
+  double jitter = 0;       // every load outcome, ready and end of a show lands up to this much later
+  double duplicates = 0;   // 0..1: chance that an event is delivered twice
+  double disorder = 0;     // 0..1: chance that a show's opening (and started) come after its end
+  double strays = 0;       // events a second (at most one a frame) that belong to no show: a reward
+                           // or a close of a video never shown, a finished placement, a load outcome
+                           // with no load, a ready, an error
+  double oddMessages = 0;  // 0..1: chance that a failure or error message is odd (empty, 10 kB,
+                           // not UTF-8, control characters)
+  int callbackThreads = 1;  // 1..16: with more than one, the jobs due in a frame and the second
+                            // copy of a duplicated event run on that many threads at once
 };
 
 // "auto", "manual", "none", or the path of a settings file. Throws std::runtime_error whose

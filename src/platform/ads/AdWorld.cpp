@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 
+#include "platform/ads/AdHostile.h"
 #include "platform/ads/SecondNetwork.h"
 
 namespace patrol::ads {
@@ -51,7 +53,7 @@ AdWorld::AdWorld() { reset(AdSettings{}); }
 void AdWorld::reset(const AdSettings& s) {
   stopThreads();
   {
-    std::lock_guard<std::mutex> lock(listenersMutex_);
+    std::unique_lock<std::shared_mutex> lock(listenersMutex_);
     listeners_.clear();
   }
   std::lock_guard<std::mutex> lock(mutex_);
@@ -68,6 +70,7 @@ void AdWorld::reset(const AdSettings& s) {
   units_.push_back(rewarded_);
   primaryInitialized = false;
   second = SecondState{};
+  tally = AdTally{};
 }
 
 void AdWorld::stopThreads() {
@@ -93,22 +96,48 @@ void AdWorld::soon(Network n, std::function<void()> job) {
 void AdWorld::deliverNow(Network n, std::function<void()> job) { thread(n).runAndWait(std::move(job)); }
 
 void AdWorld::advance(double seconds) {
+  int threads = 1, strayKind = -1;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     now_ += std::max(0.0, seconds);
+    threads = settings_.callbackThreads;
+    // A misbehaving network now and then sends an event that belongs to no show.
+    if (settings_.strays > 0 && drawLocked() < settings_.strays * std::max(0.0, seconds))
+      strayKind = std::min(stray::kKinds - 1, static_cast<int>(drawLocked() * stray::kKinds));
   }
   // A job may schedule more at once (a close that makes a placement ready again later); a
   // bound keeps a faulty chain from holding the frame for ever.
-  for (int i = 0; i < 10000; ++i) {
-    Job job;
+  for (int ran = 0; ran < 10000;) {
+    std::vector<Job> due;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (timeline_.empty() || timeline_.begin()->first.first > now_) return;
-      job = std::move(timeline_.begin()->second);
-      timeline_.erase(timeline_.begin());
+      // One job at a time, in time order; with several callback threads every job now due
+      // at once.
+      while (!timeline_.empty() && timeline_.begin()->first.first <= now_ && (threads > 1 || due.empty())) {
+        due.push_back(std::move(timeline_.begin()->second));
+        timeline_.erase(timeline_.begin());
+      }
     }
-    thread(job.network).runAndWait(std::move(job.fn));
+    if (due.empty()) break;
+    ran += static_cast<int>(due.size());
+    if (threads > 1 && due.size() > 1) runAll(due, threads);
+    else thread(due.front().network).runAndWait(std::move(due.front().fn));
   }
+  // The stray goes last, alone: whether it belongs to no show is judged after every end due
+  // in this frame was delivered, so it cannot overtake one.
+  if (strayKind >= 0) thread(stray::networkOf(strayKind)).runAndWait([strayKind] { stray::randomEvent(strayKind); });
+}
+
+// The jobs on up to threads threads at once; returns once all have run.
+void AdWorld::runAll(std::vector<Job>& jobs, int threads) {
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i = next++; i < jobs.size(); i = next++) jobs[i].fn();
+  };
+  std::vector<std::thread> pool;
+  const size_t n = std::min(jobs.size(), static_cast<size_t>(threads));
+  for (size_t i = 0; i < n; ++i) pool.emplace_back(work);
+  for (auto& t : pool) t.join();
 }
 
 size_t AdWorld::jobsWaiting() const {
@@ -117,6 +146,45 @@ size_t AdWorld::jobsWaiting() const {
 }
 
 double AdWorld::drawLocked() { return std::uniform_real_distribution<double>(0.0, 1.0)(random_); }
+
+bool AdWorld::chanceLocked(double p) { return p > 0 && drawLocked() < p; }
+
+double AdWorld::jitterLocked() { return settings_.jitter > 0 ? drawLocked() * settings_.jitter : 0.0; }
+
+std::string AdWorld::messageLocked(const std::string& usual) {
+  if (!chanceLocked(settings_.oddMessages)) return usual;
+  ++tally.oddMessages;
+  static constexpr char control[] = "line\nbreak \"quoted\" \\ tab\t nul\0end";
+  static const std::string odd[] = {
+      "",
+      std::string(10000, 'x'),
+      "No fill \xff\xfe\xc3(",                     // not UTF-8
+      std::string(control, sizeof control - 1),  // control characters and a NUL
+      "%s%s%n {} \x1b[2J",
+  };
+  return odd[std::min<size_t>(std::size(odd) - 1, static_cast<size_t>(drawLocked() * std::size(odd)))];
+}
+
+void AdWorld::emit(const std::function<void()>& raise) {
+  bool twice = false;
+  int threads = 1;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    twice = chanceLocked(settings_.duplicates);
+    if (twice) ++tally.duplicated;
+    threads = settings_.callbackThreads;
+  }
+  if (!twice) {
+    raise();
+  } else if (threads > 1) {
+    std::thread copy(raise);
+    raise();
+    copy.join();
+  } else {
+    raise();
+    raise();
+  }
+}
 
 std::shared_ptr<UnitState> AdWorld::addUnit(UnitKind kind, const std::string& unitId, AdSize size, AdPosition pos) {
   auto u = std::make_shared<UnitState>();
@@ -146,22 +214,22 @@ std::shared_ptr<UnitState> AdWorld::rewardedVideo() const {
 }
 
 void AdWorld::addListener(SecondNetworkListener* l) {
-  std::lock_guard<std::mutex> lock(listenersMutex_);
+  std::unique_lock<std::shared_mutex> lock(listenersMutex_);
   if (std::find(listeners_.begin(), listeners_.end(), l) == listeners_.end()) listeners_.push_back(l);
 }
 
 void AdWorld::removeListener(SecondNetworkListener* l) {
-  std::lock_guard<std::mutex> lock(listenersMutex_);
+  std::unique_lock<std::shared_mutex> lock(listenersMutex_);
   std::erase(listeners_, l);
 }
 
 int AdWorld::listenerCount() const {
-  std::lock_guard<std::mutex> lock(listenersMutex_);
+  std::shared_lock<std::shared_mutex> lock(listenersMutex_);
   return static_cast<int>(listeners_.size());
 }
 
 void AdWorld::forEachListener(const std::function<void(SecondNetworkListener&)>& fn) {
-  std::lock_guard<std::mutex> lock(listenersMutex_);
+  std::shared_lock<std::shared_mutex> lock(listenersMutex_);
   for (auto* l : listeners_) fn(*l);
 }
 

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,7 @@ struct UnitState {
   std::uint64_t showSerial = 0;            // tells one show from the next
   double shownAt = 0;                      // platform seconds
   bool rewardEarned = false;               // this show's reward was handed out
+  bool openingHeld = false;                // misbehaving: this show's opening comes after its close
 };
 
 // The second network: one process-wide state. Guarded by AdWorld::mutex().
@@ -66,6 +68,15 @@ struct SecondState {
   std::uint64_t showSerial = 0;
   double shownAt = 0;
   bool done = false;  // a video played to its end (its close button is up)
+  bool startHeld = false;  // misbehaving: this show's started comes after its finish
+};
+
+// What the networks did, for checks: videos that ended watched (a reward of the primary
+// network's video, a finished "rewardedVideo") or not, and the misbehaviour delivered.
+// Guarded by AdWorld::mutex().
+struct AdTally {
+  std::uint64_t videosWatched = 0, videosUnwatched = 0;
+  std::uint64_t duplicated = 0, disordered = 0, strays = 0, oddMessages = 0;
 };
 
 class AdWorld {
@@ -96,6 +107,19 @@ class AdWorld {
 
   // Uniform in [0, 1) from the seeded source. Caller holds mutex().
   double drawLocked();
+  // Caller holds mutex(). True with chance p; draws nothing when p is 0, so settings without
+  // misbehaviour draw exactly as before.
+  bool chanceLocked(double p);
+  // Caller holds mutex(). The extra delay of one outcome: up to settings().jitter.
+  double jitterLocked();
+  // Caller holds mutex(). The message of a failure: usual, or (oddMessages) an odd one.
+  std::string messageLocked(const std::string& usual);
+
+  // SDK-thread job: raises an event through raise, once, or twice when a duplicate is drawn
+  // (the copy from another thread at the same time when there are several callback threads).
+  // Returns once every copy has been raised.
+  void emit(const std::function<void()>& raise);
+  AdTally tally;  // guarded by mutex()
 
   // --- primary network
   std::shared_ptr<UnitState> addUnit(UnitKind kind, const std::string& unitId, AdSize size, AdPosition pos);
@@ -133,7 +157,10 @@ class AdWorld {
   std::mt19937_64 random_;
   std::vector<std::shared_ptr<UnitState>> units_;
   std::shared_ptr<UnitState> rewarded_;
-  mutable std::mutex listenersMutex_;
+  void runAll(std::vector<Job>& jobs, int threads);
+  // Shared while listeners are being called (from several threads at once, when the network
+  // misbehaves so), exclusive to add or remove one.
+  mutable std::shared_mutex listenersMutex_;
   std::vector<SecondNetworkListener*> listeners_;
   SdkThread primaryThread_{"primary-ads"}, secondThread_{"second-ads"};
 };

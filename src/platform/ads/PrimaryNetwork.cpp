@@ -54,6 +54,7 @@ void requestLoad(const std::shared_ptr<UnitState>& unit) {
   std::uint64_t ticket = 0;
   bool filled = false;
   double due = 0;
+  std::string message;
   {
     std::lock_guard<std::mutex> lock(w.mutex());
     if (unit->destroyed) return;
@@ -61,9 +62,10 @@ void requestLoad(const std::shared_ptr<UnitState>& unit) {
     unit->pendingLoads.push_back(ticket);
     if (s.mode == AdMode::Manual) return;
     filled = s.mode == AdMode::Auto && w.drawLocked() < s.fillRate;
-    due = w.nowLocked() + s.loadLatency;
+    due = w.nowLocked() + s.loadLatency + w.jitterLocked();
+    if (!filled) message = w.messageLocked("No fill");
   }
-  w.at(due, Network::Primary, [unit, ticket, filled] { loadOutcome(unit, ticket, filled, filled ? "" : "No fill"); });
+  w.at(due, Network::Primary, [unit, ticket, filled, message] { loadOutcome(unit, ticket, filled, message); });
 }
 
 void loadOutcome(const std::shared_ptr<UnitState>& unit, std::uint64_t ticket, bool filled, const std::string& message) {
@@ -75,15 +77,16 @@ void loadOutcome(const std::shared_ptr<UnitState>& unit, std::uint64_t ticket, b
     unit->pendingLoads.erase(it);
     if (filled) unit->loaded = true;
   }
-  if (filled) unit->loadedEvent.raise();
-  else unit->failedEvent.raise(message);
+  if (filled) world().emit([&] { unit->loadedEvent.raise(); });
+  else world().emit([&] { unit->failedEvent.raise(message); });
 }
 
 bool showFullScreen(const std::shared_ptr<UnitState>& unit) {
   AdWorld& w = world();
   const AdSettings& s = w.settings();
   std::uint64_t serial = 0;
-  double now = 0;
+  double now = 0, late = 0;
+  bool held = false;
   const bool video = unit->kind == UnitKind::RewardedVideo;
   {
     std::lock_guard<std::mutex> lock(w.mutex());
@@ -93,41 +96,59 @@ bool showFullScreen(const std::shared_ptr<UnitState>& unit) {
     unit->rewardEarned = false;
     unit->shownAt = now = w.nowLocked();
     serial = ++unit->showSerial;
+    held = unit->openingHeld = w.chanceLocked(s.disorder);
+    if (held) ++w.tally.disordered;
+    late = w.jitterLocked();
   }
-  w.soon(Network::Primary, [unit, video] {
-    unit->openingEvent.raise();
-    if (video) unit->startedEvent.raise();
-  });
+  if (!held) w.soon(Network::Primary, [unit] { opened(unit); });
   if (s.mode != AdMode::Auto) return true;
   if (!s.attended) {
-    // Nobody to press a button: the ad closes itself, a video plays to its end first.
+    // Nobody to press a button: the ad closes itself, a video plays to its end first (or, as
+    // the settings say, is skipped or fails).
+    ShowResult end = ShowResult::Finished;
+    if (video) parseShowResult(s.videoResult, end);
     const double length = video ? s.videoSeconds : s.fullScreenSeconds;
-    w.at(now + length, Network::Primary, [unit, serial, video] {
-      if (video) reward(unit, serial);
+    w.at(now + length + late, Network::Primary, [unit, serial, video, end] {
+      if (video && end == ShowResult::Finished) reward(unit, serial);
       close(unit, serial);
     });
   } else if (video) {
-    w.at(now + s.videoSeconds, Network::Primary, [unit, serial] { reward(unit, serial); });
+    w.at(now + s.videoSeconds + late, Network::Primary, [unit, serial] { reward(unit, serial); });
   }
   return true;
 }
 
+void opened(const std::shared_ptr<UnitState>& unit) {
+  world().emit([&] {
+    unit->openingEvent.raise();
+    if (unit->kind == UnitKind::RewardedVideo) unit->startedEvent.raise();
+  });
+}
+
 void close(const std::shared_ptr<UnitState>& unit, std::uint64_t showSerial) {
+  AdWorld& w = world();
+  bool held = false;
   {
-    std::lock_guard<std::mutex> lock(world().mutex());
+    std::lock_guard<std::mutex> lock(w.mutex());
     if (!unit->showing || unit->showSerial != showSerial) return;
     unit->showing = false;
+    held = unit->openingHeld;
+    unit->openingHeld = false;
+    if (unit->kind == UnitKind::RewardedVideo && !unit->rewardEarned) ++w.tally.videosUnwatched;
   }
-  unit->closedEvent.raise();
+  w.emit([&] { unit->closedEvent.raise(); });
+  if (held) opened(unit);  // the opening held back comes after the close
 }
 
 void reward(const std::shared_ptr<UnitState>& unit, std::uint64_t showSerial) {
+  AdWorld& w = world();
   {
-    std::lock_guard<std::mutex> lock(world().mutex());
+    std::lock_guard<std::mutex> lock(w.mutex());
     if (!unit->showing || unit->showSerial != showSerial || unit->rewardEarned) return;
     unit->rewardEarned = true;
+    ++w.tally.videosWatched;
   }
-  unit->rewardedEvent.raise(Reward{});
+  w.emit([&] { unit->rewardedEvent.raise(Reward{}); });
 }
 
 }  // namespace primary

@@ -28,7 +28,10 @@ class SdkThread {
   // Not for use on this thread itself.
   void runAndWait(std::function<void()> job);
   // True on this thread (for checks in tests).
-  bool onThisThread() const { return std::this_thread::get_id() == id_; }
+  bool onThisThread() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::this_thread::get_id() == id_;
+  }
 
  private:
   void loop();

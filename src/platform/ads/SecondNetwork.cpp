@@ -11,8 +11,12 @@ AdWorld& world() { return AdWorld::get(); }
 
 void raiseError(const std::string& message) {
   world().soon(Network::Second, [message] {
-    world().forEachListener([&](SecondNetworkListener& l) { l.onNetworkError(message); });
+    world().emit([&] { world().forEachListener([&](SecondNetworkListener& l) { l.onNetworkError(message); }); });
   });
+}
+
+void raiseStarted(const std::string& placement) {
+  world().emit([&] { world().forEachListener([&](SecondNetworkListener& l) { l.onPlacementStarted(placement); }); });
 }
 
 }  // namespace
@@ -24,7 +28,12 @@ namespace second {
 void scheduleReady(const std::string& placement, double delay) {
   AdWorld& w = world();
   if (w.settings().mode != AdMode::Auto) return;
-  w.at(w.now() + delay, Network::Second, [placement] { becomeReady(placement); });
+  double when = 0;
+  {
+    std::lock_guard<std::mutex> lock(w.mutex());
+    when = w.nowLocked() + delay + w.jitterLocked();
+  }
+  w.at(when, Network::Second, [placement] { becomeReady(placement); });
 }
 
 void becomeReady(const std::string& placement) {
@@ -41,19 +50,25 @@ void becomeReady(const std::string& placement) {
     scheduleReady(placement, world().settings().readyLatency);  // no fill: the network tries again
     return;
   }
-  world().forEachListener([&](SecondNetworkListener& l) { l.onPlacementReady(placement); });
+  world().emit([&] { world().forEachListener([&](SecondNetworkListener& l) { l.onPlacementReady(placement); }); });
 }
 
 void finish(const std::string& placement, std::uint64_t showSerial, ShowResult result) {
+  AdWorld& w = world();
+  bool held = false;
   {
-    std::lock_guard<std::mutex> lock(world().mutex());
-    SecondState& s = world().second;
+    std::lock_guard<std::mutex> lock(w.mutex());
+    SecondState& s = w.second;
     if (s.showing != placement || s.showSerial != showSerial) return;
     s.showing.clear();
     s.done = false;
+    held = s.startHeld;
+    s.startHeld = false;
+    if (placement == kRewardedPlacementId) ++(result == ShowResult::Finished ? w.tally.videosWatched : w.tally.videosUnwatched);
   }
-  world().forEachListener([&](SecondNetworkListener& l) { l.onPlacementFinished(placement, result); });
-  scheduleReady(placement, world().settings().readyLatency);
+  w.emit([&] { w.forEachListener([&](SecondNetworkListener& l) { l.onPlacementFinished(placement, result); }); });
+  if (held) raiseStarted(placement);  // the start held back comes after the finish
+  scheduleReady(placement, w.settings().readyLatency);
 }
 
 void markDone(std::uint64_t showSerial) {
@@ -114,7 +129,8 @@ void SecondNetwork::show(const std::string& placementId) {
   const AdSettings& settings = w.settings();
   std::string error;
   std::uint64_t serial = 0;
-  double now = 0;
+  double now = 0, late = 0;
+  bool held = false;
   {
     std::lock_guard<std::mutex> lock(w.mutex());
     SecondState& s = w.second;
@@ -129,24 +145,25 @@ void SecondNetwork::show(const std::string& placementId) {
       s.done = false;
       s.shownAt = now = w.nowLocked();
       serial = ++s.showSerial;
+      held = s.startHeld = w.chanceLocked(settings.disorder);
+      if (held) ++w.tally.disordered;
+      late = w.jitterLocked();
     }
   }
   if (!error.empty()) {
     raiseError(error);
     return;
   }
-  w.soon(Network::Second, [placementId] {
-    world().forEachListener([&](SecondNetworkListener& l) { l.onPlacementStarted(placementId); });
-  });
+  if (!held) w.soon(Network::Second, [placementId] { raiseStarted(placementId); });
   if (settings.mode != AdMode::Auto) return;
   const bool video = placementId == kRewardedPlacementId;
   if (!settings.attended) {
     ShowResult end = ShowResult::Finished;
     if (video) parseShowResult(settings.videoResult, end);
     const double length = video ? settings.videoSeconds : settings.fullScreenSeconds;
-    w.at(now + length, Network::Second, [placementId, serial, end] { second::finish(placementId, serial, end); });
+    w.at(now + length + late, Network::Second, [placementId, serial, end] { second::finish(placementId, serial, end); });
   } else if (video) {
-    w.at(now + settings.videoSeconds, Network::Second, [serial] { second::markDone(serial); });
+    w.at(now + settings.videoSeconds + late, Network::Second, [serial] { second::markDone(serial); });
   }
 }
 
