@@ -1,6 +1,8 @@
 // Gameplay scene figures, in one process with the game's own systems (headless):
 //   BM_FinalSceneLoad        building "FinalScene" and its first frame (the level start), per level
-//   BM_FiftyLevelLoads       fifty level loads in a row: peak RSS, and RSS growth from the first to the last
+//   BM_FiftyLevelLoads       all fifty levels loaded twice in a row: peak RSS, RSS growth over the first round
+//                            and over the second
+//   BM_MenuLoopThousandLoads 1,000 loads of the menu scenes: RSS growth
 //   BM_HeaviestLevelSim/N    simulated game seconds per wall second with the throttle held (mode 5, level 10)
 //                            with N vehicles active, and what the frame adds to Bullet's own step
 #include <benchmark/benchmark.h>
@@ -78,20 +80,46 @@ BENCHMARK(BM_FinalSceneLoad)->Unit(benchmark::kMillisecond)->Iterations(50);
 static void BM_FiftyLevelLoads(benchmark::State& state) {
   for (auto _ : state) {
     HeadlessGame g;
-    long first = 0;
-    for (int k = 0; k < 50; ++k) {
-      g.playLevel(1 + k / 10, 1 + k % 10);
+    long first = 0, round1 = 0;
+    // Two rounds of all fifty: the first grows with the courses' sizes, the second shows
+    // whether anything is kept from one load to the next.
+    for (int k = 0; k < 100; ++k) {
+      g.playLevel(1 + (k % 50) / 10, 1 + k % 10);
       for (int f = 0; f < 30; ++f) g.engine.runFrame(1.0 / 60.0);
       if (k == 0) first = rssKb();
+      if (k == 49) round1 = rssKb();
     }
     const long last = rssKb();
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     state.counters["peak_rss_MB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
-    state.counters["growth_first_to_last_KB"] = static_cast<double>(last - first);
+    state.counters["growth_first_to_50th_KB"] = static_cast<double>(round1 - first);
+    state.counters["growth_second_round_KB"] = static_cast<double>(last - round1);
   }
 }
 BENCHMARK(BM_FiftyLevelLoads)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The menu loop loaded 1,000 times ("MainMenu", "Garage", "LevelSelection" in turn, ten frames
+// each): RSS after the first hundred loads (everything warmed up) and growth from there on.
+static void BM_MenuLoopThousandLoads(benchmark::State& state) {
+  for (auto _ : state) {
+    HeadlessGame g;
+    const char* scenes[] = {"MainMenu", "Garage", "LevelSelection"};
+    long warm = 0;
+    for (int k = 0; k < 1000; ++k) {
+      g.engine.setScene(g.loader->load(scenes[k % 3]));
+      for (int f = 0; f < 10; ++f) g.engine.runFrame(1.0 / 60.0);
+      if (k == 99) warm = rssKb();
+    }
+    const long last = rssKb();
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    state.counters["rss_after_100_MB"] = static_cast<double>(warm) / 1024.0;
+    state.counters["growth_100_to_1000_KB"] = static_cast<double>(last - warm);
+    state.counters["peak_rss_MB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
+  }
+}
+BENCHMARK(BM_MenuLoopThousandLoads)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 static void BM_HeaviestLevelSim(benchmark::State& state) {
   HeadlessGame g;

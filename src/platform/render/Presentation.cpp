@@ -8,6 +8,7 @@
 // input (also while the game is suspended); render: draw 3D, video, UI; swap.
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -117,6 +119,10 @@ class Presentation : public EngineSystem {
   // Timing (--render-timing): running sums over the frames since the last dump.
   double cpuSum_ = 0, totalSum_ = 0, ourSum_ = 0, prepareSum_ = 0;
   int timedFrames_ = 0;
+  // Per frame: the whole frame (end of one drawn frame to the end of the next: game, render
+  // and driver) and our own CPU in it (the frame less the time spent in the GL driver), ms.
+  std::vector<float> frameMs_, ourFrameMs_;
+  std::chrono::steady_clock::time_point lastEnd_{};
 };
 
 void Presentation::start() {
@@ -274,6 +280,13 @@ void Presentation::render() {
     cpuSum_ += renderer_->stats().cpuMs;
     prepareSum_ += renderer_->stats().prepareMs;
     ++timedFrames_;
+    if (lastEnd_ != std::chrono::steady_clock::time_point{} && frameMs_.size() < 1'000'000) {
+      const double frame = std::chrono::duration<double, std::milli>(t2 - lastEnd_).count();
+      const double driver = std::chrono::duration<double, std::milli>(t2 - t0).count() - renderer_->stats().prepareMs;
+      frameMs_.push_back(static_cast<float>(frame));
+      ourFrameMs_.push_back(static_cast<float>(std::max(0.0, frame - driver)));
+    }
+    lastEnd_ = std::chrono::steady_clock::now();
   }
   if (firstFrame_) {
     firstFrame_ = false;
@@ -315,6 +328,15 @@ json Presentation::dumpMember() const {
     j["ourCpuMs"] = prepareSum_ / timedFrames_;
     j["presentCpuMs"] = ourSum_ / timedFrames_;
     j["frameMsWithDriver"] = totalSum_ / timedFrames_;
+  }
+  if (!frameMs_.empty()) {
+    auto pct = [](std::vector<float> v, double q) {
+      std::sort(v.begin(), v.end());
+      return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
+    };
+    j["wholeFrameMs"] = {{"p50", pct(frameMs_, 0.5)}, {"p95", pct(frameMs_, 0.95)}, {"max", pct(frameMs_, 1.0)}};
+    j["ourFrameMs"] = {{"p50", pct(ourFrameMs_, 0.5)}, {"p95", pct(ourFrameMs_, 0.95)}, {"max", pct(ourFrameMs_, 1.0)}};
+    j["framesOver33ms"] = std::count_if(frameMs_.begin(), frameMs_.end(), [](float f) { return f > 33.f; });
   }
   // Where the buttons are on screen, for driving the UI with real pointer events.
   json buttons = json::array();
