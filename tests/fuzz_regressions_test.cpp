@@ -120,6 +120,63 @@ TEST(FuzzRegressions, CoursesThatWouldBuildWithoutBoundAreRefused) {
   EXPECT_EQ(ok.built, 1) << "a real course builds";
 }
 
+TEST(FuzzRegressions, ScenesThatWouldNeverFinishLoadingAreRefused) {
+  // A template that uses itself overflowed the stack; the others would copy or recurse past the
+  // stack, or build for ever. Each is now a content error naming the file.
+  auto nested = [](int levels, const std::string& open, const std::string& close) {
+    std::string s;
+    for (int i = 0; i < levels; ++i) s += open;
+    for (int i = 0; i < levels; ++i) s += close;
+    return s;
+  };
+  auto deepObjects = [](int levels) {
+    std::string s = R"({"objects": [)";
+    for (int i = 0; i < levels; ++i) s += R"({"name": "a", "children": [)";
+    for (int i = 0; i < levels; ++i) s += "]}";
+    return s + "]}";
+  };
+  struct Case {
+    std::string scene, reason;
+  };
+  const Case cases[] = {
+      {R"({"templates": {"A": {"use": "A"}}, "objects": [{"use": "A"}]})",
+       "nested deeper than 128 levels (a template that uses itself?)"},
+      {R"({"templates": {"A": {"name": "a", "children": [{"use": "B"}]}, "B": {"name": "b", "children": [{"use": "A"}]}},
+           "objects": [{"use": "A"}]})",
+       "nested deeper than 128 levels"},
+      {R"({"objects": [{"name": "x", "components": [{"type": "Text", "text": )" + nested(100000, "[", "]") + "}]}]}",
+       "nested deeper than 256 levels"},
+      {deepObjects(200), "nested deeper than 256 levels"},
+      {R"({"objects": [{"repeat": {"var": "a", "from": 0, "to": 99999}, "object":
+           {"repeat": {"var": "b", "from": 0, "to": 99999}, "object": {"name": "x"}}}]})",
+       "asks for more than 200000 objects"},
+      {R"({"objects": [{"repeat": {"var": "a", "from": 0, "to": 99999}, "object":
+           {"repeat": {"var": "b", "from": 0, "to": 99999}, "object": {"repeat": {"var": "c", "from": 1, "to": 0}, "object": {"name": "x"}}}}]})",
+       "asks for more than 200000 objects"},
+      {R"({"objects": [{"repeat": {"var": "a", "from": -9223372036854775807, "to": 9223372036854775807}, "object": {"name": "x"}}]})",
+       "\"repeat\" range too large"},
+  };
+  Engine engine;
+  engine.log().setEcho(false);
+  SceneLoader loader(PATROL_CONTENT_DIR);
+  for (const Case& c : cases) {
+    std::string error;
+    try {
+      loader.loadJson(json::parse(c.scene), "scenes/Bomb.json", "Bomb");
+    } catch (const ContentError& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error.rfind("scenes/Bomb.json: ", 0), 0u) << c.reason << ": " << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+  // A repeat that ends at the largest whole number still ends.
+  const auto scene = loader.loadJson(
+      json::parse(
+          R"({"objects": [{"repeat": {"var": "n", "from": 9223372036854775805, "to": 9223372036854775807}, "object": {"name": "x"}}]})"),
+      "scenes/Edge.json", "Edge");
+  EXPECT_EQ(scene->roots().size(), 3u);
+}
+
 TEST(FuzzRegressions, VehicleTablesAreReadOrRefusedByName) {
   fuzzing::VehicleTableInput input(PATROL_CONTENT_DIR);
   Engine engine;

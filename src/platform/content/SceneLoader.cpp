@@ -3,7 +3,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "platform/content/FieldTraits.h"
 #include "platform/content/Registry.h"
@@ -17,13 +20,39 @@ namespace {
 
 using Vars = std::map<std::string, json>;
 
+// What one file may ask of the loader, far beyond any scene of the game (the deepest file nests
+// 21 levels, the largest scene builds a few thousand objects): a template that uses itself or
+// "repeat"s inside "repeat"s must end in an error, not a stack overflow or a loop for ever.
+constexpr int kMaxJsonDepth = 256;      // arrays and objects within each other, per file
+constexpr int kMaxObjectDepth = 128;    // objects within objects, template uses counted
+constexpr size_t kMaxBuilt = 200000;    // objects and repetitions, includes counted
+
 struct BuildState {
   const SceneLoader* loader;
   std::string file;
   json templates = json::object();
   LoadContext ctx;
   int includeDepth = 0;
+  int objectDepth = 0;
+  std::shared_ptr<size_t> built = std::make_shared<size_t>(0);  // shared with included files
 };
+
+// Copying, substituting and building are recursive: nesting is checked first, without recursion.
+void checkNesting(const json& doc, const std::string& file) {
+  std::vector<std::pair<const json*, int>> stack{{&doc, 1}};
+  while (!stack.empty()) {
+    auto [j, depth] = stack.back();
+    stack.pop_back();
+    if (!j->is_structured()) continue;
+    if (depth > kMaxJsonDepth)
+      throw ContentError(file, "", "", "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    for (const json& e : *j) stack.emplace_back(&e, depth + 1);
+  }
+}
+
+void countBuilt(BuildState& st) {
+  if (++*st.built > kMaxBuilt) st.ctx.fail("the file asks for more than " + std::to_string(kMaxBuilt) + " objects");
+}
 
 json evalExpr(const std::string& expr, const Vars& vars, BuildState& st) {
   // var, var+K, var-K, var*K
@@ -114,6 +143,14 @@ json resolveData(const json& v, BuildState& st) {
 }
 
 std::unique_ptr<GameObject> buildObject(const json& rawSpec, const Vars& vars, GameObject* parent, BuildState& st) {
+  struct Nested {
+    int& depth;
+    explicit Nested(int& d) : depth(d) { ++depth; }
+    ~Nested() { --depth; }
+  } nested(st.objectDepth);
+  if (st.objectDepth > kMaxObjectDepth)
+    st.ctx.fail("objects and template uses nested deeper than " + std::to_string(kMaxObjectDepth) +
+                " levels (a template that uses itself?)");
   json spec = rawSpec;
   // Template use: the template's spec, overridden by this spec's own members.
   if (spec.contains("use")) {
@@ -135,6 +172,7 @@ std::unique_ptr<GameObject> buildObject(const json& rawSpec, const Vars& vars, G
   if (!spec.contains("name") || !spec["name"].is_string()) st.ctx.fail("object without a \"name\"");
   const std::string name = spec["name"].get<std::string>();
   if (name.empty() || name.find('/') != std::string::npos) st.ctx.fail("object name '" + name + "' is empty or holds '/'");
+  countBuilt(st);
   auto obj = std::make_unique<GameObject>(name);
   const std::string savedPath = st.ctx.objectPath;
   st.ctx.objectPath = savedPath.empty() ? name : savedPath + "/" + name;
@@ -236,10 +274,14 @@ void buildInto(const json& spec, const Vars& vars, GameObject* parent, std::vect
       st.ctx.fail("\"repeat\" needs {\"var\": name, \"from\": int, \"to\": int}");
     if (!spec.contains("object")) st.ctx.fail("\"repeat\" needs an \"object\"");
     const long long from = r["from"].get<long long>(), to = r["to"].get<long long>();
-    if (to - from > 100000) st.ctx.fail("\"repeat\" range too large");
+    // (counted in unsigned arithmetic: the ends may be any 64-bit numbers)
+    const unsigned long long count =
+        to < from ? 0 : static_cast<unsigned long long>(to) - static_cast<unsigned long long>(from) + 1;
+    if (count > 100001) st.ctx.fail("\"repeat\" range too large");
     Vars inner = vars;
-    for (long long i = from; i <= to; ++i) {
-      inner[r["var"].get<std::string>()] = i;
+    for (unsigned long long k = 0; k < count; ++k) {
+      countBuilt(st);
+      inner[r["var"].get<std::string>()] = static_cast<long long>(static_cast<unsigned long long>(from) + k);
       buildInto(spec["object"], inner, parent, out, st);
     }
     return;
@@ -284,7 +326,9 @@ json SceneLoader::readJson(const std::string& path) const {
   ss << in.rdbuf();
   const std::string text = ss.str();
   try {
-    return json::parse(text);
+    json doc = json::parse(text);
+    checkNesting(doc, path);
+    return doc;
   } catch (const json::parse_error& e) {
     size_t line = 1, col = 1;
     for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
@@ -311,6 +355,7 @@ std::unique_ptr<Scene> SceneLoader::loadFile(const std::string& file, const std:
 }
 
 std::unique_ptr<Scene> SceneLoader::loadJson(const json& doc, const std::string& file, const std::string& sceneName) const {
+  checkNesting(doc, file);
   BuildState st;
   st.loader = this;
   st.file = file;
@@ -332,6 +377,7 @@ std::unique_ptr<Scene> SceneLoader::loadJson(const json& doc, const std::string&
 }
 
 GameObject* SceneLoader::instantiate(const json& spec, GameObject* parent, const std::string& file) const {
+  checkNesting(spec, file);
   BuildState st;
   st.loader = this;
   st.file = file;
