@@ -215,6 +215,11 @@ TEST(FuzzRegressions, VehicleTablesAreReadOrRefusedByName) {
         << c.row << "\n"
         << (run.contentErrors.empty() ? std::string("the garage loaded") : run.contentErrors.front());
   }
+  // A number too large for a double made the parser throw an error that escaped the loader.
+  const std::string huge = R"({"vehicles": [{"name": "Fast", "price": 0, "stats": {"speed": 1e400}}]})";
+  const fuzzing::VehicleTableRun run = input.run(engine, bytes(huge), huge.size());
+  EXPECT_TRUE(anyHas(run.problems, "vehicles.json: not valid JSON"));
+  EXPECT_TRUE(anyHas(run.contentErrors, "vehicles.json: object '': cannot be read: [json.exception.out_of_range.406]"));
   PhysicsWorld::uninstall(engine);
   VehicleTable::reload();
 }

@@ -340,6 +340,9 @@ json SceneLoader::readJson(const std::string& path) const {
       }
     }
     throw ContentError(path, "", "", "syntax error at line " + std::to_string(line) + ", column " + std::to_string(col) + ": " + e.what());
+  } catch (const json::exception& e) {
+    // the parser's other refusals, such as a number too large for a double ("1e400")
+    throw ContentError(path, "", "", std::string("cannot be read: ") + e.what());
   }
 }
 
