@@ -33,6 +33,17 @@ class Spinner : public Component {
 };
 PATROL_COMPONENT(Spinner) { t.field("angle", &Spinner::angle); }
 
+// Writes the cash once a frame when `writes` is set, as a level outcome or a purchase does.
+class CashWriter : public Component {
+ public:
+  bool writes = false;
+  int n = 0;
+  void update() override {
+    if (writes) Engine::get().store().setInt("TotalEarning", ++n);
+  }
+};
+PATROL_COMPONENT(CashWriter) { t.field("writes", &CashWriter::writes); }
+
 }  // namespace
 
 static void BM_StoreReadFromMemory(benchmark::State& state) {
@@ -59,6 +70,21 @@ static void BM_StoreWriteThrough(benchmark::State& state) {
   state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
 }
 BENCHMARK(BM_StoreWriteThrough)->Iterations(3000);
+
+// A headless frame of 1,000 spinning objects that writes a key to the settings file, against
+// the same frame without the write (Arg 1: writes, 0: does not).
+static void BM_FrameWithStoreWrite(benchmark::State& state) {
+  Engine engine;
+  engine.log().setEcho(false);
+  engine.setStore(std::make_unique<SqliteStore>(benchDir(state.range(0) ? "framewrite" : "framenowrite"), nullptr));
+  SceneLoader loader(PATROL_CONTENT_DIR);
+  json doc = json::parse(R"({"objects": [ {"name": "Root", "components": [{"type": "CashWriter"}], "children": [
+      {"repeat": {"var": "i", "from": 1, "to": 1000}, "object": {"name": "O${i}", "components": [{"type": "Spinner"}]}} ]} ]})");
+  engine.setScene(loader.loadJson(doc, "frame.json", "Frame"));
+  engine.find("Root")->getComponent<CashWriter>()->writes = state.range(0) != 0;
+  for (auto _ : state) engine.runFrame(1.0 / 60.0);
+}
+BENCHMARK(BM_FrameWithStoreWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 static void BM_HeadlessFrameSplash(benchmark::State& state) {
   Engine engine;
