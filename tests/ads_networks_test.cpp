@@ -115,6 +115,7 @@ TEST(AdsNetworks, ABadSettingsFileStopsTheStartWithTheFileAndTheField) {
       {R"({"videoResult": 3})", "field 'videoResult'"},
       {R"({"seed": -1})", "field 'seed'"},
       {"{not json", "not valid JSON"},
+      {R"({"fillRate": 1e400})", "not valid JSON"},  // beyond a double's range
       {"[1, 2]", "expected a JSON object"},
   };
   for (const Case& c : cases) {

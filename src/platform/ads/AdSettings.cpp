@@ -56,7 +56,7 @@ AdSettings parseAdSettings(const std::string& modeOrFile) {
   nlohmann::json doc;
   try {
     doc = nlohmann::json::parse(text.str());
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {  // syntax, or a number beyond a double's range
     fail(modeOrFile, "", std::string("not valid JSON: ") + e.what());
   }
   if (!doc.is_object()) fail(modeOrFile, "", "expected a JSON object");
