@@ -15,10 +15,7 @@
 
 #include "gameplay/Autopilot.h"
 #include "gameplay/Course.h"
-#include "platform/content/SceneLoader.h"
-#include "platform/engine/Engine.h"
-#include "platform/host/Host.h"
-#include "platform/store/SettingsStore.h"
+#include "platform/host/HeadlessGame.h"
 #include "state/Handover.h"
 
 using namespace patrol;
@@ -27,29 +24,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The game's engine as `patrol --headless` sets it up, with a memory store.
-struct Game {
-  Engine engine;
-  std::shared_ptr<SceneLoader> loader;
-  Game() {
-    engine.headless = true;
-    engine.log().setEcho(false);
-    engine.contentDir = PATROL_CONTENT_DIR;
-    engine.setStore(std::make_unique<MemoryStore>());
-    loader = std::make_shared<SceneLoader>(engine.contentDir);
-    engine.setSceneFactory([l = loader](const std::string& n) { return l->load(n); });
-    HostOptions opt;
-    opt.headless = true;
-    opt.contentDir = engine.contentDir;
-    for (auto& p : Host::get().plugins())
-      if (p.start) p.start(engine, opt);
-  }
-  ~Game() {
-    Autopilot::get().setOn(false);
-    auto& ps = Host::get().plugins();
-    for (auto it = ps.rbegin(); it != ps.rend(); ++it)
-      if (it->stop) it->stop(engine);
-  }
+// The game as `patrol --headless` sets it up.
+struct Game : HeadlessGame {
+  Game() : HeadlessGame(PATROL_CONTENT_DIR) {}
+  ~Game() { Autopilot::get().setOn(false); }
   void startLevel(int mode, int level) {
     resetHandover();
     LevelSelectionStatics::modeValue = mode;

@@ -13,41 +13,19 @@
 #include <memory>
 #include <unistd.h>
 
-#include "platform/content/SceneLoader.h"
-#include "platform/engine/Engine.h"
-#include "platform/host/Host.h"
+#include "platform/host/HeadlessGame.h"
 #include "gameplay/Course.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/vehicle/Vehicle.h"
-#include "platform/store/SettingsStore.h"
 #include "state/Handover.h"
 
 using namespace patrol;
 
 namespace {
 
-// The game's engine as `patrol --headless` sets it up, with a memory store.
-struct HeadlessGame {
-  Engine engine;
-  std::shared_ptr<SceneLoader> loader;
-  HeadlessGame() {
-    engine.headless = true;
-    engine.log().setEcho(false);
-    engine.contentDir = PATROL_CONTENT_DIR;
-    engine.setStore(std::make_unique<MemoryStore>());
-    loader = std::make_shared<SceneLoader>(engine.contentDir);
-    engine.setSceneFactory([l = loader](const std::string& n) { return l->load(n); });
-    HostOptions opt;
-    opt.headless = true;
-    opt.contentDir = engine.contentDir;
-    for (auto& p : Host::get().plugins())
-      if (p.start) p.start(engine, opt);
-  }
-  ~HeadlessGame() {
-    auto& ps = Host::get().plugins();
-    for (auto it = ps.rbegin(); it != ps.rend(); ++it)
-      if (it->stop) it->stop(engine);
-  }
+// The game as `patrol --headless` sets it up.
+struct Game : HeadlessGame {
+  Game() : HeadlessGame(PATROL_CONTENT_DIR) {}
   // Loads the gameplay scene on a level and runs its first frame (the level start).
   void playLevel(int mode, int level) {
     LevelSelectionStatics::modeValue = mode;
@@ -67,7 +45,7 @@ long rssKb() {
 }  // namespace
 
 static void BM_FinalSceneLoad(benchmark::State& state) {
-  HeadlessGame g;
+  Game g;
   int k = 0;
   for (auto _ : state) {
     g.playLevel(1 + (k / 10) % 5, 1 + k % 10);
@@ -79,7 +57,7 @@ BENCHMARK(BM_FinalSceneLoad)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 static void BM_FiftyLevelLoads(benchmark::State& state) {
   for (auto _ : state) {
-    HeadlessGame g;
+    Game g;
     long first = 0, round1 = 0;
     // Two rounds of all fifty: the first grows with the courses' sizes, the second shows
     // whether anything is kept from one load to the next.
@@ -103,7 +81,7 @@ BENCHMARK(BM_FiftyLevelLoads)->Unit(benchmark::kMillisecond)->Iterations(1);
 // each): RSS after the first hundred loads (everything warmed up) and growth from there on.
 static void BM_MenuLoopThousandLoads(benchmark::State& state) {
   for (auto _ : state) {
-    HeadlessGame g;
+    Game g;
     const char* scenes[] = {"MainMenu", "Garage", "LevelSelection"};
     long warm = 0;
     for (int k = 0; k < 1000; ++k) {
@@ -122,7 +100,7 @@ static void BM_MenuLoopThousandLoads(benchmark::State& state) {
 BENCHMARK(BM_MenuLoopThousandLoads)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 static void BM_HeaviestLevelSim(benchmark::State& state) {
-  HeadlessGame g;
+  Game g;
   const int vehicles = static_cast<int>(state.range(0));
   // The player's car, and for the crowded run fourteen more along the road ahead of it, each
   // 30 m further on, all at full throttle.

@@ -5,45 +5,21 @@
 #include <string>
 
 #include "gameplay/Course.h"
-#include "platform/content/SceneLoader.h"
-#include "platform/engine/Engine.h"
-#include "platform/host/Host.h"
+#include "platform/host/HeadlessGame.h"
 #include "platform/physics/Physics.h"
-#include "platform/store/SettingsStore.h"
 #include "platform/vehicle/Vehicle.h"
 #include "state/Handover.h"
 
 namespace patrol::test {
 
-// The game's engine as `patrol --headless` sets it up, on one level of "FinalScene".
-struct Level {
-  Engine engine;
-  std::shared_ptr<SceneLoader> loader;
-  Level(int mode, int level) {
-    engine.headless = true;
-    engine.log().setEcho(false);
-    engine.contentDir = PATROL_CONTENT_DIR;
-    engine.setStore(std::make_unique<MemoryStore>());
-    loader = std::make_shared<SceneLoader>(engine.contentDir);
-    engine.setSceneFactory([l = loader](const std::string& n) { return l->load(n); });
-    HostOptions opt;
-    opt.headless = true;
-    opt.contentDir = engine.contentDir;
-    for (auto& p : Host::get().plugins())
-      if (p.start) p.start(engine, opt);
+// The game as `patrol --headless` sets it up, on one level of "FinalScene".
+struct Level : HeadlessGame {
+  Level(int mode, int level) : HeadlessGame(PATROL_CONTENT_DIR) {
     resetHandover();
     LevelSelectionStatics::modeValue = mode;
     *LevelSelectionStatics::levelOfMode(mode) = level;
     engine.setScene(loader->load("FinalScene"));
     frames(2);
-  }
-  ~Level() {
-    auto& ps = Host::get().plugins();
-    for (auto it = ps.rbegin(); it != ps.rend(); ++it)
-      if (it->stop) it->stop(engine);
-  }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) engine.runFrame(1.0 / 60.0);
   }
   // Puts the car at a place of the course, facing `yawOffset` degrees off the road's way,
   // then sets it moving at `speed` m/s that way.

@@ -107,13 +107,9 @@ int runApp(int argc, char** argv) {
   auto loader = std::make_shared<SceneLoader>(engine.contentDir);
   engine.setSceneFactory([loader](const std::string& name) { return loader->load(name); });
 
-  std::vector<Plugin*> started;
   int code = 0;
   try {
-    for (auto& p : Host::get().plugins()) {
-      if (p.start) p.start(engine, opt);
-      started.push_back(&p);
-    }
+    Host::get().startPlugins(engine, opt);
   } catch (const std::exception& e) {
     std::cerr << "patrol: " << e.what() << "\n";
     code = 2;
@@ -169,8 +165,7 @@ int runApp(int argc, char** argv) {
     }
   }
 
-  for (auto it = started.rbegin(); it != started.rend(); ++it)
-    if ((*it)->stop) (*it)->stop(engine);
+  Host::get().stopPlugins(engine);
   analytics::close();
   return code;
 }

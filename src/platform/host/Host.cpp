@@ -14,6 +14,19 @@ void Host::addPlugin(Plugin p) {
   std::stable_sort(plugins_.begin(), plugins_.end(), [](const Plugin& a, const Plugin& b) { return a.order < b.order; });
 }
 
+void Host::startPlugins(Engine& engine, const HostOptions& options) {
+  for (auto& p : plugins_) {
+    if (p.start) p.start(engine, options);
+    started_.push_back(&p);
+  }
+}
+
+void Host::stopPlugins(Engine& engine) {
+  for (auto it = started_.rbegin(); it != started_.rend(); ++it)
+    if ((*it)->stop) (*it)->stop(engine);
+  started_.clear();
+}
+
 void Host::addCommand(const std::string& name, DriverCommand fn) { commands_[name] = std::move(fn); }
 
 void Host::addDumpMember(const std::string& name, std::function<nlohmann::json()> fn) { dump_.emplace_back(name, std::move(fn)); }

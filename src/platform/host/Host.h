@@ -54,12 +54,17 @@ class Host {
   void setScreenshot(std::function<std::string(const std::string& file)> fn) { screenshot_ = std::move(fn); }
 
   std::vector<Plugin>& plugins() { return plugins_; }
+  // Starts every plugin in order. A start that throws ends it there (the exception goes on);
+  // stopPlugins() then stops, in reverse order, those that had started.
+  void startPlugins(Engine& engine, const HostOptions& options);
+  void stopPlugins(Engine& engine);
   const DriverCommand* command(const std::string& name) const;
   const std::vector<std::pair<std::string, std::function<nlohmann::json()>>>& dumpMembers() const { return dump_; }
   const std::function<std::string(const std::string&)>& screenshot() const { return screenshot_; }
 
  private:
   std::vector<Plugin> plugins_;
+  std::vector<Plugin*> started_;
   std::map<std::string, DriverCommand> commands_;
   std::vector<std::pair<std::string, std::function<nlohmann::json()>>> dump_;
   std::function<std::string(const std::string&)> screenshot_;
