@@ -245,14 +245,9 @@ void Engine::runStep(std::vector<Component*>& list, Call call, Skip skip) {
   bool dropped = false;
   for (size_t i = 0; i < list.size(); ++i) {
     Component* c = list[i];
-    if (skip(c)) {
-      dropped = true;
-      continue;
-    }
-    if (c->isActiveAndEnabled()) {
-      call(c);
-      dropped = dropped || skip(c);
-    }
+    if (skip(c) || !c->isActiveAndEnabled()) continue;
+    call(c);
+    dropped = dropped || skip(c);
   }
   if (dropped && !dirty_) std::erase_if(list, skip);
 }
