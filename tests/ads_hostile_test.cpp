@@ -219,13 +219,17 @@ struct HostileFixture : AdsFixture {
       else FAIL() << "unknown step " << s;
     }
   }
-  // Between cases: every waiting load of the primary video fills, and the video is shown and
-  // closed unwatched, so the next case starts with it spent, one load waiting, nothing owed.
+  // Between cases: every waiting load of the primary video fills, and the video is shown,
+  // watched with no flag raised and closed, so the next case starts with it spent, one load
+  // waiting, nothing owed.
   void settle() {
     while (ads::automation::primaryLoaded(video).empty()) frames(1);
     frames(1);
     if (!ads::PrimaryRewardedVideo::instance().isLoaded()) return;
+    VehicleSelectionStatics::showrewardedvideobool = false;
+    GamePlayManagerStatics::car2gpreward = false;
     ads->ShowAdMobVideo();
+    ASSERT_EQ(ads::automation::primaryReward(), "");
     ASSERT_EQ(ads::automation::primaryClose(video), "");
     frames(2);
   }
@@ -252,8 +256,9 @@ TEST_F(AdsHostileEvents, OutOfOrderTwiceOrForNoShowARewardIsGrantedOncePerWatche
       {"a finished video never shown", "stray-finish:finished frame", 0},
       {"primary: the reward twice", "video-loaded frame show frame reward stray-reward frame close frame", 100},
       {"primary: every event twice", "video-loaded frame show stray-opening frame reward stray-reward close stray-close frame", 100},
-      {"primary: closed before opened, a reward after the close", "video-loaded frame show close frame stray-reward frame", 0},
-      {"primary: skipped, then a reward", "video-loaded frame show frame close stray-reward frame", 0},
+      // A reward after the close belongs to the show closed (a late reward): it pays, once.
+      {"primary: closed before opened, a reward after the close", "video-loaded frame show close frame stray-reward frame", 100},
+      {"primary: closed, then the reward twice", "video-loaded frame show frame close stray-reward stray-reward frame", 100},
       {"primary: a stray reward just before the show, then skipped", "video-loaded frame stray-reward show frame close frame", 0},
       {"second: finished twice", "second-ready frame show frame finish:finished stray-finish:finished frame", 100},
       {"second: finished before started", "second-ready frame show finish:finished frame stray-started frame", 100},

@@ -117,7 +117,8 @@ TEST(AdsInterstitial, ShowsBeforeTheUnitsExistLogAndTheSecondNetworkStillServes)
   GameRun run = runGame(script, adsGame("AdsOff"));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(countLog(run, "Exception: the ad unit 'interstitial' was never created (context: AllAdsFunctions)"), 2);
-  EXPECT_EQ(countLog(run, "Exception: the ad unit 'interstitialExtra' was never created"), 1);
+  // ShowInterstitailExtra, and showAdMobInterstitalReel asking whether it has an ad.
+  EXPECT_EQ(countLog(run, "Exception: the ad unit 'interstitialExtra' was never created"), 2);
   EXPECT_EQ(run.last()["ads"]["second"]["showing"], "default");
   EXPECT_EQ(pending(run.last()), false);
 }
@@ -134,4 +135,57 @@ TEST(AdsInterstitial, TheSecondNetworksDefaultPlacementSuspendsTheGameUntilItFin
   EXPECT_TRUE(run.dumps[2]["ads"]["second"]["showing"].is_null());
   EXPECT_GT(run.dumps[2]["time"].get<double>(), run.dumps[1]["time"].get<double>());
   EXPECT_EQ(run.dumps[2]["ads"]["second"]["ready"]["default"], false) << "in manual mode nothing loads again by itself";
+}
+
+// The service starts no full-screen ad while one covers the app: a pending show that loads
+// under a cover waits until the cover closes, then shows; a request made under a cover (a
+// pause that the cover's loss of focus brought about) shows nothing and leaves nothing pending.
+TEST(AdsInterstitial, OneFullScreenAdAtATime) {
+  struct Case {
+    const char* name;
+    const char* cover;    // puts a full-screen ad up
+    const char* request;  // made while it is up
+    const char* close;    // closes it
+    bool secondAfter;     // a second-network ad follows the close
+    bool firstAfter;      // the first interstitial follows the close
+  };
+  const Case cases[] = {
+      {"a pending interstitial over the second network's rewarded video",
+       "call AllAdsFunctions.ShowInterstitail\nad second ready rewardedVideo on\nframes 1\ncall AllAdsFunctions.ShowRewardedReelADS\n",
+       "ad primary loaded interstitial\n", "ad second finish rewardedVideo finished\n", false, true},
+      {"a pending interstitial over the primary rewarded video",
+       "call AllAdsFunctions.ShowInterstitail\nad primary loaded rewardBasedVideo\nframes 1\ncall AllAdsFunctions.ShowRewardedReelADS\n",
+       "ad primary loaded interstitial\n", "ad primary close rewardBasedVideo\n", false, true},
+      {"a pause under an interstitial, the second network ready",
+       "ad primary loaded interstitial\nframes 1\ncall AllAdsFunctions.ShowInterstitail\nad second ready default on\n",
+       "call AllAdsFunctions.showReelAdMobInterstital\n", "ad primary close interstitial\n", false, false},
+      {"a level failed under the second network's ad",
+       "ad second ready default on\nframes 1\ncall AllAdsFunctions.showReelAdMobInterstital\nad primary loaded interstitialExtra\n"
+       "ad primary loaded interstitial\n",
+       "call AllAdsFunctions.showAdMobInterstitalReel\ncall AllAdsFunctions.ShowInterstitailExtra\n",
+       "ad second finish default finished\n", false, false},
+  };
+  for (const Case& c : cases) {
+    std::string script = std::string("frames 1\n") + c.cover + "frames 1\ndump\n" + c.request + "frames 3\ndump\n" + c.close +
+                         "frames 3\ndump\n";
+    GameRun run = runGame(script, adsGame());
+    ASSERT_EQ(run.exitCode, 0) << c.name << "\n" << run.err;
+    ASSERT_EQ(run.dumps.size(), 3u) << c.name;
+    const json& before = run.dumps[0];
+    const json& under = run.dumps[1];
+    const json& after = run.dumps[2];
+    auto up = [](const json& d) {
+      int n = d["ads"]["second"]["showing"].is_null() ? 0 : 1;
+      for (const char* u : {"interstitial", "interstitialExtra", "rewardBasedVideo"}) n += d["ads"][u]["showing"].get<bool>() ? 1 : 0;
+      return n;
+    };
+    EXPECT_EQ(up(before), 1) << c.name;
+    EXPECT_EQ(up(under), 1) << c.name << ": a second full-screen ad came up over the first";
+    EXPECT_EQ(under["ads"]["second"]["showing"], before["ads"]["second"]["showing"]) << c.name;
+    EXPECT_EQ(inter(under)["showing"], inter(before)["showing"]) << c.name;
+    EXPECT_EQ(after["ads"]["second"]["showing"].is_null(), !c.secondAfter) << c.name;
+    EXPECT_EQ(inter(after)["showing"], c.firstAfter) << c.name << ": the pending show after the cover closed";
+    EXPECT_EQ(pending(after), false) << c.name;
+    EXPECT_EQ(component(after, "AllAdsFunctions")["showAdmobInsterstitialExtra"], false) << c.name;
+  }
 }

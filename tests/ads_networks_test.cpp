@@ -77,7 +77,8 @@ TEST(AdsNetworks, ManualLeavesEverythingWaitingAndNoneFillsNothing) {
     EXPECT_EQ(a["second"]["ready"]["rewardedVideo"], false);
   }
   EXPECT_EQ(countLog(manual, "HandleRewardBasedVideoFailedToLoad"), 0);
-  EXPECT_EQ(countLog(none, "HandleRewardBasedVideoFailedToLoad event received with message: No fill"), 1);
+  // The rewarded video is loaded again 2 s after a failure (its load fails at 0.5 s, again at 3 s).
+  EXPECT_EQ(countLog(none, "HandleRewardBasedVideoFailedToLoad event received with message: No fill"), 2);
 }
 
 TEST(AdsNetworks, ASettingsFileInjectsFaultsAndTimings) {
@@ -193,7 +194,7 @@ TEST(AdsNetworks, ScriptEventsThatCannotHappenAreScriptErrors) {
   };
   const Case cases[] = {
       {"ad primary close interstitial", "interstitial: this interstitial is not on screen"},
-      {"ad primary reward", "the rewarded video is not on screen"},
+      {"ad primary reward", "the rewarded video was never shown"},
       {"ad primary loaded bannerNative", "the unit 'bannerNative' was never created"},
       {"ad primary loaded nothing", "unknown unit 'nothing'"},
       {"ad primary close bannerView", "a banner-type unit has nothing to close"},
@@ -266,4 +267,82 @@ TEST_F(AdsThreads, TheGameIsSuspendedExactlyWhileAFullScreenAdIsUp) {
   EXPECT_FALSE(engine.suspended());
   frames(1);
   EXPECT_GT(engine.time().time, before);
+}
+
+// One full-screen ad covers the app at a time: a network asked to show another, of its own or
+// of the other network, refuses with the failure it reports for a show that cannot happen (the
+// primary network's failed-to-show event, the second network's error), and keeps its ad.
+TEST_F(AdsThreads, ANetworkRefusesAFullScreenShowWhileAnotherAdCoversTheApp) {
+  struct Errors : ads::SecondNetworkListener {
+    std::mutex m;
+    std::vector<std::string> errors;
+    void onPlacementReady(const std::string&) override {}
+    void onNetworkError(const std::string& message) override {
+      std::lock_guard<std::mutex> lock(m);
+      errors.push_back(message);
+    }
+    void onPlacementStarted(const std::string&) override {}
+    void onPlacementFinished(const std::string&, ads::ShowResult) override {}
+  } listener;
+  ads::SecondNetwork::addListener(&listener);
+  ads::SecondNetwork::initialize("g", false);
+  ads::PrimaryInterstitial first("i"), other("j");
+  ads::PrimaryRewardedVideo& video = ads::PrimaryRewardedVideo::instance();
+  std::atomic<int> refusedFirst{0}, refusedOther{0}, refusedVideo{0};
+  std::string message;
+  first.onAdFailedToShow().add([&](const std::string&) { ++refusedFirst; });
+  other.onAdFailedToShow().add([&](const std::string& m) {
+    message = m;
+    ++refusedOther;
+  });
+  video.onAdFailedToShow().add([&](const std::string&) { ++refusedVideo; });
+  for (auto* u : {&first, &other}) {
+    u->loadAd(ads::AdRequest::Builder().build());
+    ASSERT_EQ(ads::automation::primaryLoaded(u->state()), "");
+  }
+  video.loadAd(ads::AdRequest::Builder().build(), "v");
+  ASSERT_EQ(ads::automation::primaryLoaded(video.state()), "");
+  ASSERT_EQ(ads::automation::secondReady(ads::kDefaultPlacementId, true), "");
+  ASSERT_EQ(ads::automation::secondReady(ads::kRewardedPlacementId, true), "");
+
+  // Under the primary interstitial: the other interstitial, the video and both placements.
+  first.show();
+  ASSERT_TRUE(first.isShowing());
+  other.show();
+  video.show();
+  ads::SecondNetwork::show();
+  ads::SecondNetwork::show(ads::kRewardedPlacementId);
+  frames(1);
+  EXPECT_FALSE(other.isShowing());
+  EXPECT_FALSE(video.isShowing());
+  EXPECT_EQ(ads::SecondNetwork::showing(), "");
+  EXPECT_EQ(refusedOther.load(), 1);
+  EXPECT_EQ(refusedVideo.load(), 1);
+  EXPECT_EQ(message, ads::kCoveredMessage);
+  EXPECT_TRUE(other.isLoaded() && video.isLoaded()) << "a refused show keeps its ad";
+  EXPECT_TRUE(ads::SecondNetwork::isReady() && ads::SecondNetwork::isReady(ads::kRewardedPlacementId));
+  {
+    std::lock_guard<std::mutex> lock(listener.m);
+    ASSERT_EQ(listener.errors.size(), 2u);
+    EXPECT_EQ(listener.errors[0], "can't show placement 'default' while another ad is open");
+  }
+
+  // Under the second network's video: the primary units refuse.
+  ASSERT_EQ(ads::automation::primaryClose(first.state()), "");
+  ads::SecondNetwork::show(ads::kRewardedPlacementId);
+  ASSERT_EQ(ads::SecondNetwork::showing(), ads::kRewardedPlacementId);
+  other.show();
+  video.show();
+  frames(1);
+  EXPECT_FALSE(other.isShowing());
+  EXPECT_FALSE(video.isShowing());
+  EXPECT_EQ(refusedOther.load(), 2);
+  EXPECT_EQ(refusedVideo.load(), 2);
+  EXPECT_EQ(refusedFirst.load(), 0);
+
+  // Once the cover has gone, the kept ad shows.
+  ASSERT_EQ(ads::automation::secondFinish(ads::kRewardedPlacementId, ads::ShowResult::Finished), "");
+  other.show();
+  EXPECT_TRUE(other.isShowing());
+  ads::SecondNetwork::removeListener(&listener);
 }

@@ -3,6 +3,8 @@
 // with the script driving the networks; the vehicle swap in-process.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "ads_inprocess.h"
 #include "ads_support.h"
 #include "gameplay/GamePlayManager.h"
@@ -110,6 +112,64 @@ TEST(AdsRewarded, ThePrimaryVideoIsTheFallbackAndItsRewardPaysOnceLikeTheSecondN
     EXPECT_EQ(countLog(run, line), 1) << line;
 }
 
+// A mediated network may send a watched video's reward after its close: the reward pays once,
+// for the show it belongs to, in either order, until the next show starts.
+TEST(AdsRewarded, ThePrimaryRewardPaysOnceWhetherItComesBeforeOrAfterTheClose) {
+  struct Case {
+    const char* name;
+    const char* events;  // after the video came up
+    int cash;
+  };
+  const Case cases[] = {
+      {"reward, then close", "ad primary reward\nframes 1\nad primary close rewardBasedVideo\nframes 1\n", 100},
+      {"close, then reward in the same frame", "ad primary close rewardBasedVideo\nad primary reward\nframes 1\n", 100},
+      {"close, then reward frames later", "ad primary close rewardBasedVideo\nframes 5\nad primary reward\nframes 1\n", 100},
+      {"closed unwatched", "ad primary close rewardBasedVideo\nframes 5\n", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string script = std::string(
+                                   "static VehicleSelection.showrewardedvideobool true\nstatic GamePlayManager.car2gpreward true\n"
+                                   "set TotalEarning 0\nad primary loaded rewardBasedVideo\nframes 1\n"
+                                   "call AllAdsFunctions.ShowRewardedReelADS\nframes 1\n") +
+                               c.events + "dump\n";
+    GameRun run = runGame(script, adsGame());
+    ASSERT_EQ(run.exitCode, 0) << c.name << "\n" << run.err;
+    EXPECT_EQ(cash(run.last()), c.cash) << c.name;
+    EXPECT_EQ(flag(run.last(), "VehicleSelection.showrewardedvideobool"), c.cash == 0) << c.name;
+    EXPECT_TRUE(flag(run.last(), "GamePlayManager.car2gpreward")) << c.name << ": one reward per video";
+  }
+  // Once the next show has started, a reward is that show's: the closed one is owed nothing.
+  GameRun next = runGame(
+      "static VehicleSelection.showrewardedvideobool true\nstatic GamePlayManager.car2gpreward true\nset TotalEarning 0\n"
+      "ad primary loaded rewardBasedVideo\nframes 1\ncall AllAdsFunctions.ShowRewardedReelADS\nframes 1\n"
+      "ad primary close rewardBasedVideo\nframes 1\nad primary loaded rewardBasedVideo\nframes 1\n"
+      "call AllAdsFunctions.ShowRewardedReelADS\nframes 1\nad primary close rewardBasedVideo\nad primary reward\nframes 1\ndump\n",
+      adsGame());
+  ASSERT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_EQ(cash(next.last()), 100);
+  EXPECT_TRUE(flag(next.last(), "GamePlayManager.car2gpreward"));
+
+  // The network itself sends the reward after the close (a setting of --ads FILE).
+  const std::string file = freshDir("ads-late") + "/ads.json";
+  std::ofstream(file) << R"({"mode": "auto", "loadLatency": 0.2, "readyLatency": 60, "videoSeconds": 0.5, "rewardAfterClose": true})";
+  GameRun late = runGame("static VehicleSelection.showrewardedvideobool true\nset TotalEarning 0\nseconds 0.5\n"
+                         "call AllAdsFunctions.ShowRewardedReelADS\nframes 1\ndump\nseconds 1\ndump\n",
+                         adsGame("Splash", file, {"--verbose"}));
+  ASSERT_EQ(late.exitCode, 0) << late.err;
+  EXPECT_EQ(late.dumps[0]["ads"]["rewardBasedVideo"]["showing"], true);
+  EXPECT_EQ(cash(late.last()), 100);
+  EXPECT_EQ(late.last()["ads"]["network"]["videosWatched"], 1);
+  EXPECT_EQ(late.last()["ads"]["network"]["videosUnwatched"], 0);
+  const auto lines = late.logLines();
+  auto at = [&](const std::string& needle) {
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].find(needle) != std::string::npos) return static_cast<int>(i);
+    return -1;
+  };
+  ASSERT_GE(at("HandleRewardBasedVideoClosed event received"), 0);
+  EXPECT_GT(at("TotalEarning +100 for a rewarded video"), at("HandleRewardBasedVideoClosed event received")) << "paid after the close";
+}
+
 TEST(AdsRewarded, EachCloseOfThePrimaryVideoStartsExactlyOneLoadWithTheStoredId) {
   std::string script = "frames 1\n";
   for (int i = 0; i < 3; ++i)
@@ -143,6 +203,24 @@ TEST(AdsRewarded, AFailedLoadIsLoggedWithItsMessageAndNothingIsOfferedWhenNothin
   EXPECT_EQ(run.dumps[1]["ads"]["rewardBasedVideo"]["loaded"], true) << "ShowAdMobVideo found nothing and loaded";
   EXPECT_EQ(run.dumps[1]["ads"]["rewardBasedVideo"]["showing"], false);
   EXPECT_EQ(run.dumps[2]["ads"]["rewardBasedVideo"]["showing"], true);
+}
+
+TEST(AdsRewarded, AFailedLoadIsTriedAgainAfterAWaitThatDoublesUntilALoadFills) {
+  // The start-up's load fails at once; the next load starts 2 s later, the one after a second
+  // failure 4 s later; a load that fills starts the waits over.
+  const char* fail = "ad primary failed rewardBasedVideo \"No fill\"\nframes 1\n";
+  std::string script = std::string(fail) + "seconds 1.8\ndump\nseconds 0.4\ndump\n" + fail +
+                       "seconds 3.8\ndump\nseconds 0.4\ndump\n"
+                       "ad primary loaded rewardBasedVideo\nframes 1\ndump\n"
+                       "call AllAdsFunctions.ShowRewardedReelADS\nframes 1\nad primary close rewardBasedVideo\nframes 1\n" +
+                       fail + "seconds 2.2\ndump\n";
+  GameRun run = runGame(script, adsGame());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(run.dumps.size(), 6u);
+  const int waiting[] = {0, 1, 0, 1, 0, 1};
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(run.dumps[i]["ads"]["rewardBasedVideo"]["loadsWaiting"], waiting[i]) << "dump " << i;
+  EXPECT_EQ(run.dumps[4]["ads"]["rewardBasedVideo"]["loaded"], true);
+  EXPECT_EQ(run.dumps[5]["ads"]["rewardBasedVideo"]["unitId"], "ca-app-pub-3940256099942544/5224354917") << "the stored unit id";
 }
 
 TEST(AdsRewarded, AnOfferWithTheVideoNeverRequestedLogsAnExceptionRecord) {

@@ -70,6 +70,22 @@ TEST(AdsStartUp, BothSwitchesRunThePassTwiceSoTheVideoIsRequestedTwice) {
   EXPECT_EQ(again.exitCode, 1) << "the first pass's interstitial went with its unit";
 }
 
+TEST(AdsStartUp, TheStartUpStaysInTheFirstSceneWhileTheServiceSurvives) {
+  for (const char* content : {"game", "tests"}) {
+    GameOptions o = adsGame("Splash");
+    if (std::string(content) == "game") o.contentDir.clear();  // the scenes the game ships
+    else o.scene = "AdsHandover";
+    GameRun run = runGame("frames 1\ndump\nuntil-scene MainMenu 400\nframes 2\ndump\n", o);
+    ASSERT_EQ(run.exitCode, 0) << content << "\n" << run.err;
+    ASSERT_EQ(run.dumps.size(), 2u) << content;
+    EXPECT_FALSE(component(run.dumps[0], "AllAdsInitialize").is_null()) << content;
+    EXPECT_EQ(run.last()["scene"], "MainMenu") << content;
+    EXPECT_TRUE(component(run.last(), "AllAdsInitialize").is_null()) << content << ": the start-up went with its scene";
+    EXPECT_FALSE(component(run.last(), "AllAdsFunctions").is_null()) << content;
+    EXPECT_EQ(adUnit(run.last(), "bannerView")["created"], true) << content << ": the units stay with the service";
+  }
+}
+
 TEST(AdsStartUp, AnAlreadyStartedSecondNetworkIsLeftAsItIs) {
   GameRun run = runGame("call AllAdsInitialize.InitReeladd \"other-game\"\ndump\n", adsGame());
   ASSERT_EQ(run.exitCode, 0) << run.err;

@@ -88,6 +88,25 @@ ads::PrimaryBanner* AllAdsFunctions::unitByField(const std::string& field) const
   return nullptr;
 }
 
+void AllAdsFunctions::update() {
+  if (standIn_) return;
+  const double now = Engine::get().time().realtimeSinceStartup;
+  if (noticeUntil_ >= 0 && now >= noticeUntil_) hideNoVideoNotice();
+  if (rewardedRetryAt_ >= 0 && now >= rewardedRetryAt_) {
+    rewardedRetryAt_ = -1;
+    RequestRewardBasedVideo(rewardedVideoID);
+  }
+  // A pending show that a cover held back, now that nothing covers the app.
+  if (covered(nullptr)) return;
+  if (showAdmobInsterstitial && interstitial && interstitial->isLoaded()) {
+    showAdmobInsterstitial = false;
+    interstitial->show();
+  } else if (showAdmobInsterstitialExtra && interstitialExtra && interstitialExtra->isLoaded()) {
+    showAdmobInsterstitialExtra = false;
+    interstitialExtra->show();
+  }
+}
+
 // ---------------------------------------------------------------- creation, show, hide
 
 void AllAdsFunctions::createBanner(size_t slot, const std::string& id) {

@@ -14,7 +14,12 @@
 // the next frame, in arrival order; nothing on an SDK thread touches game state, the store
 // or scene objects.
 //
-// Failures are silent to the player: every show runs inside a catch-all that logs an
+// One full-screen ad at a time: while one covers the app (the engine is suspended under it) the
+// service starts no other, neither a new request nor a pending show; a pending show waits
+// until the cover has closed and then fires (update).
+//
+// Failures are silent to the player, but for a rewarded offer with no video ready, which shows
+// the "No video right now" notice for 2 s. Every show runs inside a catch-all that logs an
 // exception record with the service as context. A run with no service in its scenes (started
 // past "Splash") gets a stand-in from Instance() that does nothing and logs one line per kind
 // of call.
@@ -28,6 +33,7 @@
 #include "platform/ads/PrimaryNetwork.h"
 #include "platform/ads/SecondNetwork.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/Ref.h"
 #include "platform/ui/Ui.h"
 #include "state/Handover.h"
 
@@ -71,6 +77,9 @@ class AllAdsFunctions : public Component, public AllAdsFunctionsStatics, public 
   // destroys any later one.
   void awake() override;
   void onDestroy() override;
+  // Real time, once a frame the game is not covered: pending shows held back by a cover, the
+  // rewarded video's reload after a failed load, the end of the no-video notice.
+  void update() override;
 
   // --- banner-type units: create (and load, hidden), show, hide
   void initAdmobBanner(const std::string& id);
@@ -162,6 +171,8 @@ class AllAdsFunctions : public Component, public AllAdsFunctionsStatics, public 
   void HandleRewardBasedVideoStarted();
   void HandleRewardBasedVideoRewarded(const ads::Reward& reward);
   void HandleRewardBasedVideoClosed();
+  // A full-screen unit refused a show (another ad covered the app); run on the main thread.
+  void failedToShow(const std::string& unit, const std::string& message);
 
   // --- the second network's listener: called on its SDK thread; only finished does
   // anything, and that runs on the main thread.
@@ -199,6 +210,12 @@ class AllAdsFunctions : public Component, public AllAdsFunctionsStatics, public 
   void admobClosedExtra();
   void interstitialLoaded();
   void interstitialExtraLoaded();
+  // True while a full-screen ad of either network covers the app; then nothing else is shown
+  // and call (an operation name) is logged.
+  bool covered(const char* call) const;
+  // A rewarded offer found no video: the notice, in the garage its own, elsewhere the service's.
+  void noVideoNotice();
+  void hideNoVideoNotice();
   // A finished "rewardedVideo" (or the primary network's reward): one reward per video.
   void rewardDispatch();
   // The game's own shows of a rewarded video, and what the networks say of them. A network
@@ -208,7 +225,7 @@ class AllAdsFunctions : public Component, public AllAdsFunctionsStatics, public 
   void showPrimaryVideo();
   void showSecondVideo();
   bool takePrimaryReward(std::uint64_t show);  // main thread: true once for the show on screen
-  void primaryVideoClosed(std::uint64_t show);  // main thread: the show ends, unpaid if not yet paid
+  void primaryVideoFailedToShow(std::uint64_t show);  // main thread: the show never came up
   void secondVideoEnded(std::uint64_t show, bool watched);
   void swapVehicle(int index);
   void hideerrormsg();
@@ -221,8 +238,15 @@ class AllAdsFunctions : public Component, public AllAdsFunctionsStatics, public 
   // The latest show of each network's rewarded video: raised on the main thread as the game
   // starts one, read on the SDK threads as an event arrives.
   static inline std::atomic<std::uint64_t> primaryVideoShow_{0}, secondVideoShow_{0};
-  // Main thread: the show whose reward (primary) or end (second) is still awaited, 0 none.
+  // Main thread: the show whose reward (primary) or end (second) is still awaited, 0 none. The
+  // primary network may send a reward after the close: it is awaited until the next show.
   std::uint64_t primaryVideoOwed_ = 0, secondVideoOwed_ = 0;
+  // The rewarded video's reload after a failed load (real seconds): when, and the next wait.
+  double rewardedRetryAt_ = -1, rewardedRetryDelay_ = kRewardedRetryFirst;
+  static constexpr double kRewardedRetryFirst = 2.0, kRewardedRetryMost = 64.0;
+  // The no-video notice on screen, until noticeUntil_ (real seconds).
+  Ref<GameObject> notice_;
+  double noticeUntil_ = -1;
 
   friend struct AllAdsFunctionsSlots;
 };

@@ -41,11 +41,18 @@ json adsDump() {
     units[s.field] = std::move(e);
   }
   j["units"] = std::move(units);
-  auto full = [](const ads::PrimaryInterstitial* u) {
+  // Loads asked for whose outcome has not come yet.
+  auto waiting = [](const std::shared_ptr<ads::UnitState>& u) -> int {
+    if (!u) return 0;
+    std::lock_guard<std::mutex> lock(ads::AdWorld::get().mutex());
+    return static_cast<int>(u->pendingLoads.size());
+  };
+  auto full = [&](const ads::PrimaryInterstitial* u) {
     return json{{"created", u != nullptr},
                 {"unitId", u ? u->unitId() : std::string()},
                 {"loaded", u && u->isLoaded()},
-                {"showing", u && u->isShowing()}};
+                {"showing", u && u->isShowing()},
+                {"loadsWaiting", u ? waiting(u->state()) : 0}};
   };
   j["interstitial"] = full(svc ? svc->interstitial.get() : nullptr);
   j["interstitialExtra"] = full(svc ? svc->interstitialExtra.get() : nullptr);
@@ -54,7 +61,8 @@ json adsDump() {
   j["rewardBasedVideo"] = {{"bound", bound},
                            {"unitId", bound ? video.unitId() : std::string()},
                            {"loaded", bound && video.isLoaded()},
-                           {"showing", bound && video.isShowing()}};
+                           {"showing", bound && video.isShowing()},
+                           {"loadsWaiting", waiting(video.state())}};
   const std::string showing = ads::SecondNetwork::showing();
   j["second"] = {{"initialized", ads::SecondNetwork::isInitialized()},
                  {"gameId", ads::SecondNetwork::gameId()},

@@ -1,7 +1,8 @@
 // The two interstitials of the primary network and the combined full-screen shows.
 // Each unit is kept loaded: a close loads it again, and a show that finds no ad raises the
 // unit's pending flag and loads; the loaded handler then shows the ad, whatever screen is
-// current by then. A failed load is not heard: a pending show waits for a later load.
+// current by then, unless another full-screen ad covers the app: the show then stays pending
+// until the cover closes. A failed load is not heard: a pending show waits for a later load.
 #include <stdexcept>
 
 #include "ads/AllAdsFunctions.h"
@@ -15,11 +16,17 @@ void debugLine(const std::string& line) {
   if (Engine* e = Engine::current()) e->log().debug(line);
 }
 
-// Wires a freshly created unit: closed and loaded run on the main thread.
+// Wires a freshly created unit: closed and loaded run on the main thread; a refused show is
+// logged there.
 void wire(ads::PrimaryInterstitial& unit, const Ref<AllAdsFunctions>& self, void (AllAdsFunctions::*closed)(),
-          void (AllAdsFunctions::*loaded)()) {
+          void (AllAdsFunctions::*loaded)(), const char* name) {
   unit.onAdClosed().add([self, closed] { AllAdsFunctions::post(self, closed); });
   unit.onAdLoaded().add([self, loaded] { AllAdsFunctions::post(self, loaded); });
+  unit.onAdFailedToShow().add([self, name](const std::string& message) {
+    Engine::get().mainQueue().post([self, name, message] {
+      if (AllAdsFunctions* s = self.get()) s->failedToShow(name, message);
+    });
+  });
 }
 
 }  // namespace
@@ -29,7 +36,7 @@ void AllAdsFunctions::initAdmobInterstitial(const std::string& interstitialID) {
   if (interstitial) interstitial->destroy();
   interstitial = std::make_unique<ads::PrimaryInterstitial>(interstitialID);
   interstitial->loadAd(createAdRequest());
-  wire(*interstitial, selfRef(), &AllAdsFunctions::admobClosed, &AllAdsFunctions::interstitialLoaded);
+  wire(*interstitial, selfRef(), &AllAdsFunctions::admobClosed, &AllAdsFunctions::interstitialLoaded, "interstitial");
 }
 
 void AllAdsFunctions::initAdmobInterstitialExtra(const std::string& interstitialID) {
@@ -37,7 +44,8 @@ void AllAdsFunctions::initAdmobInterstitialExtra(const std::string& interstitial
   if (interstitialExtra) interstitialExtra->destroy();
   interstitialExtra = std::make_unique<ads::PrimaryInterstitial>(interstitialID);
   interstitialExtra->loadAd(createAdRequest());
-  wire(*interstitialExtra, selfRef(), &AllAdsFunctions::admobClosedExtra, &AllAdsFunctions::interstitialExtraLoaded);
+  wire(*interstitialExtra, selfRef(), &AllAdsFunctions::admobClosedExtra, &AllAdsFunctions::interstitialExtraLoaded,
+       "interstitialExtra");
 }
 
 void AllAdsFunctions::requestInterstitial() {
@@ -58,22 +66,36 @@ void AllAdsFunctions::admobClosedExtra() {
   requestInterstitialExtra();
 }
 
+// A pending show under another full-screen ad stays pending; update() fires it once the
+// cover has closed.
 void AllAdsFunctions::interstitialLoaded() {
-  if (!showAdmobInsterstitial || !interstitial) return;
+  if (!showAdmobInsterstitial || !interstitial || covered(nullptr)) return;
   showAdmobInsterstitial = false;
   interstitial->show();
 }
 
 void AllAdsFunctions::interstitialExtraLoaded() {
-  if (!showAdmobInsterstitialExtra || !interstitialExtra) return;
+  if (!showAdmobInsterstitialExtra || !interstitialExtra || covered(nullptr)) return;
   showAdmobInsterstitialExtra = false;
   interstitialExtra->show();
+}
+
+bool AllAdsFunctions::covered(const char* call) const {
+  Engine* e = Engine::current();
+  if (!e || !e->suspended()) return false;
+  if (call) debugLine(std::string("ads: a full-screen ad is open; ") + call + " shows nothing");
+  return true;
+}
+
+void AllAdsFunctions::failedToShow(const std::string& unit, const std::string& message) {
+  debugLine("ads: " + unit + " failed to show: " + message);
 }
 
 void AllAdsFunctions::ShowInterstitail() {
   if (!live("ShowInterstitail")) return;
   try {
     if (!interstitial) throw std::runtime_error("the ad unit 'interstitial' was never created");
+    if (covered("ShowInterstitail")) return;
     if (interstitial->isLoaded()) {
       interstitial->show();
       return;
@@ -89,6 +111,7 @@ void AllAdsFunctions::ShowInterstitailExtra() {
   if (!live("ShowInterstitailExtra")) return;
   try {
     if (!interstitialExtra) throw std::runtime_error("the ad unit 'interstitialExtra' was never created");
+    if (covered("ShowInterstitailExtra")) return;
     if (interstitialExtra->isLoaded()) {
       interstitialExtra->show();
       return;
@@ -113,6 +136,7 @@ void AllAdsFunctions::HideAdmobInterstitialExtra() {
 void AllAdsFunctions::showReelAdMobInterstital() {
   if (!live("showReelAdMobInterstital")) return;
   try {
+    if (covered("showReelAdMobInterstital")) return;
     if (ads::SecondNetwork::isReady()) {
       ads::SecondNetwork::show();
       return;
@@ -134,11 +158,20 @@ void AllAdsFunctions::showReelInterstital() {
 }
 
 // Asks whether the second unit has an ad but shows through the first one, as the game always
-// has: with the first unit empty the show becomes pending on it.
+// has: with the first unit empty the show becomes pending on it. With the second unit never
+// created the question fails (an exception record) and the second network still serves.
 void AllAdsFunctions::showAdMobInterstitalReel() {
   if (!live("showAdMobInterstitalReel")) return;
+  if (covered("showAdMobInterstitalReel")) return;
+  bool extraLoaded = false;
   try {
-    if (interstitialExtra && interstitialExtra->isLoaded()) {
+    if (!interstitialExtra) throw std::runtime_error("the ad unit 'interstitialExtra' was never created");
+    extraLoaded = interstitialExtra->isLoaded();
+  } catch (const std::exception& e) {
+    exceptionRecord(e.what());
+  }
+  try {
+    if (extraLoaded) {
       ShowInterstitail();
       return;
     }

@@ -1,7 +1,9 @@
 // Rewarded videos and their rewards. Every offer of the game raises a reward-context flag and
 // calls ShowRewardedReelADS, which prefers the second network's "rewardedVideo" and falls back
 // to the primary network's video. The reward is chosen when a video ends, from the flag then
-// raised: one reward per watched video, whichever network served it.
+// raised: one reward per watched video, whichever network served it. The primary network may
+// send a watched video's reward after its close; it pays until the next show starts.
+// An offer with no video ready shows the "No video right now" notice for 2 s.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -69,23 +71,34 @@ void AllAdsFunctions::RequestRewardBasedVideo(const std::string& rewardedID) {
           if (s->takePrimaryReward(show)) s->HandleRewardBasedVideoRewarded(reward);
       });
     });
-    v.onAdClosed().add([self] {
+    v.onAdClosed().add([self] { post(self, &AllAdsFunctions::HandleRewardBasedVideoClosed); });
+    v.onAdFailedToShow().add([self](const std::string& message) {
       const std::uint64_t show = primaryVideoShow_.load();
-      Engine::get().mainQueue().post([self, show] {
+      Engine::get().mainQueue().post([self, show, message] {
         if (AllAdsFunctions* s = self.get()) {
-          s->primaryVideoClosed(show);
-          s->HandleRewardBasedVideoClosed();
+          s->failedToShow("rewardBasedVideo", message);
+          s->primaryVideoFailedToShow(show);
         }
       });
     });
   }
+  rewardedRetryAt_ = -1;  // a load is on its way; a failure of it sets the next try
   rewardBasedVideo->loadAd(createAdRequest(), rewardedID);
 }
 
-void AllAdsFunctions::HandleRewardBasedVideoLoaded() { debugLine("HandleRewardBasedVideoLoaded event received."); }
+void AllAdsFunctions::HandleRewardBasedVideoLoaded() {
+  debugLine("HandleRewardBasedVideoLoaded event received.");
+  rewardedRetryDelay_ = kRewardedRetryFirst;
+}
 
+// The video is loaded again after a wait that doubles with each failure in a row (2 s, 4 s,
+// ... up to 64 s); a load that fills starts the waits over.
 void AllAdsFunctions::HandleRewardBasedVideoFailedToLoad(const std::string& message) {
   debugLine("HandleRewardBasedVideoFailedToLoad event received with message: " + message);
+  if (rewardedRetryAt_ >= 0) return;  // the same failure told twice: one try
+  rewardedRetryAt_ = Engine::get().time().realtimeSinceStartup + rewardedRetryDelay_;
+  debugLine("ads: the rewarded video loads again in " + std::to_string(static_cast<int>(rewardedRetryDelay_)) + " s");
+  rewardedRetryDelay_ = std::min(rewardedRetryDelay_ * 2, kRewardedRetryMost);
 }
 
 void AllAdsFunctions::HandleRewardBasedVideoOpened() { debugLine("HandleRewardBasedVideoOpened event received"); }
@@ -103,7 +116,7 @@ void AllAdsFunctions::HandleRewardBasedVideoClosed() {
 void AllAdsFunctions::ShowAdMobVideo() {
   if (!live("ShowAdMobVideo")) return;
   try {
-    if (!rewardBasedVideo) return;
+    if (!rewardBasedVideo || covered("ShowAdMobVideo")) return;
     if (rewardBasedVideo->isLoaded()) showPrimaryVideo();
     else RequestRewardBasedVideo(rewardedVideoID);  // nothing shows now; the player asks again
   } catch (const std::exception& e) {
@@ -115,22 +128,29 @@ void AllAdsFunctions::ShowAdMobVideo() {
 
 void AllAdsFunctions::ShowRewardedReelADS() {
   if (!live("ShowRewardedReelADS")) return;
+  if (covered("ShowRewardedReelADS")) return;
+  bool shown = false;
   try {
     if (ads::SecondNetwork::isReady(ads::kRewardedPlacementId)) {
       showSecondVideo();
       return;
     }
     if (!rewardBasedVideo) throw std::runtime_error("the rewarded video 'rewardBasedVideo' was never requested");
-    // Nothing available: nothing shows, and the offer's flag stays raised for a later video.
-    if (rewardBasedVideo->isLoaded()) showPrimaryVideo();
+    if (rewardBasedVideo->isLoaded()) {
+      showPrimaryVideo();
+      shown = true;
+    }
   } catch (const std::exception& e) {
     exceptionRecord(e.what());
   }
+  // Nothing available: the player is told, and the offer's flag stays raised for a later video.
+  if (!shown) noVideoNotice();
 }
 
 void AllAdsFunctions::ShowRewardedAdmobReelADS() {
   if (!live("ShowRewardedAdmobReelADS")) return;
   try {
+    if (covered("ShowRewardedAdmobReelADS")) return;
     if (ads::SecondNetwork::isReady(ads::kRewardedPlacementId)) showSecondVideo();
   } catch (const std::exception& e) {
     exceptionRecord(e.what());
@@ -156,30 +176,31 @@ void AllAdsFunctions::onPlacementFinished(const std::string& placementId, ads::S
 
 // ---------------------------------------------------------------- the game's video shows (main thread)
 
+// A show is awaited from the moment the game asks for it: the networks say nothing at once of
+// whether it came up. A refusal comes later as its own event.
 void AllAdsFunctions::showPrimaryVideo() {
-  const std::uint64_t show = ++primaryVideoShow_;  // before the show: its events carry it
+  primaryVideoOwed_ = ++primaryVideoShow_;  // before the show: its events carry it
   rewardBasedVideo->show();
-  primaryVideoOwed_ = rewardBasedVideo->isShowing() ? show : 0;
 }
 
 void AllAdsFunctions::showSecondVideo() {
-  const std::uint64_t show = ++secondVideoShow_;
+  secondVideoOwed_ = ++secondVideoShow_;
   ads::SecondNetwork::show(ads::kRewardedPlacementId);
-  secondVideoOwed_ = ads::SecondNetwork::showing() == ads::kRewardedPlacementId ? show : 0;
 }
 
-// The network raises a video's reward before its close: a reward after the close, a second
-// one, or one raised before the game showed the video pays nothing.
+// A reward pays for the show it belongs to once, before or after the video's close, until the
+// game starts the next show; a second one, or one raised before the game showed the video,
+// pays nothing.
 bool AllAdsFunctions::takePrimaryReward(std::uint64_t show) {
   if (show == 0 || show != primaryVideoOwed_) {
-    debugLine("ads: a reward of the primary network for no video on screen, ignored");
+    debugLine("ads: a reward of the primary network for no video of the game, ignored");
     return false;
   }
   primaryVideoOwed_ = 0;
   return true;
 }
 
-void AllAdsFunctions::primaryVideoClosed(std::uint64_t show) {
+void AllAdsFunctions::primaryVideoFailedToShow(std::uint64_t show) {
   if (show == primaryVideoOwed_) primaryVideoOwed_ = 0;
 }
 
@@ -241,19 +262,93 @@ void AllAdsFunctions::swapVehicle(int index) {
   gm->carIndex = index;
 }
 
-// Hides the garage's error notice. The garage controller is found through the registry, by
-// its type name, so the ad service needs nothing of the garage's code.
-void AllAdsFunctions::hideerrormsg() {
+namespace {
+
+// The garage's error notice (msgerrortext of the live garage controller), or null. The garage
+// controller is found through the registry, by its type name, so the ad service needs nothing
+// of the garage's code.
+GameObject* garageErrorText() {
   const TypeInfo* garage = Registry::get().find("VehicleSelection");
   const FieldInfo* field = garage ? garage->findField("msgerrortext") : nullptr;
-  if (!field) return;
+  if (!field) return nullptr;
   for (Component* c : Engine::get().allComponents()) {
     if (c->typeInfo() != garage || !c->isActiveAndEnabled()) continue;
     const json ref = field->dump(*c);
     if (ref.is_object() && ref.contains("path") && ref["path"].is_string())
-      if (GameObject* o = Engine::get().findPath(ref["path"].get<std::string>())) o->setActive(false);
+      return Engine::get().findPath(ref["path"].get<std::string>());
+    return nullptr;
+  }
+  return nullptr;
+}
+
+constexpr double kNoticeSeconds = 2.0;  // real seconds: the trial panel all but stops game time
+const char* const kNoVideoText = "No video right now. Please try again soon.";
+
+// The service's own notice, for screens without one: the garage's text and colour on a dark
+// band across the upper middle of the screen, in a canvas of the current scene (it goes with
+// the scene) above the game's canvases and below the ads'.
+GameObject* buildNotice() {
+  Engine& e = Engine::get();
+  const bool portrait = e.screenHeight > e.screenWidth;
+  GameObject* root = e.createObject("NoVideoNotice");
+  auto* rt = root->addComponent<RectTransform>();
+  rt->anchorMin = {0.f, 0.f};
+  rt->anchorMax = {1.f, 1.f};
+  rt->sizeDelta = {0.f, 0.f};
+  auto* canvas = root->addComponent<Canvas>();
+  canvas->sortOrder = 20000;
+  if (portrait) {
+    canvas->referenceWidth = 1080.f;
+    canvas->referenceHeight = 1920.f;
+  }
+  GameObject* band = e.createObject("Band", root);
+  auto* brt = band->addComponent<RectTransform>();
+  brt->anchorMin = brt->anchorMax = {0.5f, 0.5f};
+  brt->anchoredPosition = {0.f, portrait ? 380.f : 200.f};
+  brt->sizeDelta = {portrait ? 1000.f : 1100.f, 110.f};
+  auto* bg = band->addComponent<Image>();
+  bg->color = {0.06f, 0.08f, 0.14f, 0.9f};
+  bg->sprite.name = "rounded";
+  bg->cornerRadius = 40.f;
+  GameObject* label = e.createObject("Text", band);
+  auto* lrt = label->addComponent<RectTransform>();
+  lrt->anchorMin = {0.f, 0.f};
+  lrt->anchorMax = {1.f, 1.f};
+  lrt->sizeDelta = {-40.f, 0.f};
+  auto* t = label->addComponent<Text>();
+  t->text = kNoVideoText;
+  t->fontSize = portrait ? 36 : 40;
+  t->color = {1.f, 0.773f, 0.192f, 1.f};  // #ffc531, the garage's notice
+  return root;
+}
+
+}  // namespace
+
+void AllAdsFunctions::noVideoNotice() {
+  Engine& e = Engine::get();
+  noticeUntil_ = e.time().realtimeSinceStartup + kNoticeSeconds;
+  e.log().info("ads: no rewarded video is ready; the player is told so");
+  if (GameObject* own = garageErrorText()) {
+    own->setActive(true);
     return;
   }
+  GameObject* n = notice_.get();
+  if (!n) {
+    n = buildNotice();
+    notice_.reset(n);
+  }
+  n->setActive(true);
+}
+
+void AllAdsFunctions::hideNoVideoNotice() {
+  noticeUntil_ = -1;
+  hideerrormsg();
+  if (GameObject* n = notice_.get()) n->setActive(false);
+}
+
+// Hides the garage's error notice.
+void AllAdsFunctions::hideerrormsg() {
+  if (GameObject* o = garageErrorText()) o->setActive(false);
 }
 
 }  // namespace patrol

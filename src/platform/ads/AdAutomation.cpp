@@ -58,7 +58,8 @@ std::string primaryReward() {
   std::uint64_t serial = 0;
   {
     std::lock_guard<std::mutex> lock(world().mutex());
-    if (!unit->showing) return "the rewarded video is not on screen";
+    // On screen, or closed with the next show not yet started: a late reward.
+    if (unit->showSerial == 0) return "the rewarded video was never shown";
     if (unit->rewardEarned) return "this show of the rewarded video has had its reward";
     serial = unit->showSerial;
   }

@@ -19,7 +19,8 @@ std::string primaryLoaded(const std::shared_ptr<UnitState>& unit);
 std::string primaryFailed(const std::shared_ptr<UnitState>& unit, const std::string& message);
 // The full-screen unit on screen closes (a video closes without its reward unless it had one).
 std::string primaryClose(const std::shared_ptr<UnitState>& unit);
-// The rewarded video on screen was watched to its end: its reward is raised.
+// The rewarded video's last show was watched to its end: its reward is raised, while the video
+// is on screen or after its close (until the next show starts).
 std::string primaryReward();
 // A placement of the second network gets ready (with its ready callback) or stops being ready.
 std::string secondReady(const std::string& placement, bool on);

@@ -72,6 +72,8 @@ void randomEvent(int kind) {
       auto unit = idleUnitLocked(kind < 3);
       if (!unit) return;
       const PrimaryEvent e = events[kind];
+      // A reward after a closed, unrewarded show would read as that show's late reward.
+      if (e == PrimaryEvent::Rewarded && unit->showSerial > 0 && !unit->rewardEarned) return;
       event = [unit, e] {
         raise(unit, e, "");
         if (e == PrimaryEvent::Opening) raise(unit, PrimaryEvent::Started, "");

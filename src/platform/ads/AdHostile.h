@@ -23,7 +23,8 @@ void secondFinished(const std::string& placement, ShowResult result);
 
 // The networks' own strays: kind 0..kKinds-1, delivered on networkOf(kind)'s SDK thread.
 // A stray that would belong to a show on screen is not sent (nothing could tell it from the
-// show's own event).
+// show's own event), nor a reward of the video while its last show, closed, is unrewarded
+// (it would read as that show's late reward).
 inline constexpr int kKinds = 10;
 Network networkOf(int kind);
 void randomEvent(int kind);

@@ -17,13 +17,17 @@ namespace primary {
 // Main thread. A new load of unit: its outcome follows after the load latency (auto), as a
 // failure (none), or when the script says (manual).
 void requestLoad(const std::shared_ptr<UnitState>& unit);
-// Main thread. Puts a loaded full-screen unit on screen; false if it had no ad.
+// Main thread. Puts a loaded full-screen unit on screen; false if it had no ad, or if another
+// full-screen ad covers the app (then the failed-to-show event follows).
 bool showFullScreen(const std::shared_ptr<UnitState>& unit);
 // SDK-thread jobs.
 void loadOutcome(const std::shared_ptr<UnitState>& unit, std::uint64_t ticket, bool filled, const std::string& message);
 void opened(const std::shared_ptr<UnitState>& unit);  // opening, and started for a video
 void close(const std::shared_ptr<UnitState>& unit, std::uint64_t showSerial);
+// The show's reward: while on screen, or after its close until the next show starts.
 void reward(const std::shared_ptr<UnitState>& unit, std::uint64_t showSerial);
+// The video played to its end; its reward is raised after its close.
+void holdReward(const std::shared_ptr<UnitState>& unit, std::uint64_t showSerial);
 }  // namespace primary
 
 namespace second {

@@ -276,7 +276,7 @@ void AdViews::sync() {
         v.show = u->showSerial;
         v.video = u->kind == UnitKind::RewardedVideo;
         v.elapsed = now - u->shownAt;
-        v.done = u->rewardEarned;
+        v.done = u->rewardEarned || u->rewardHeld;
         shows.push_back(v);
       }
     }

@@ -61,7 +61,7 @@ AdSettings parseAdSettings(const std::string& modeOrFile) {
   }
   if (!doc.is_object()) fail(modeOrFile, "", "expected a JSON object");
   static const char* known[] = {"mode", "fillRate", "loadLatency", "readyLatency", "fullScreenSeconds",
-                                "videoSeconds", "closeCountdown", "videoResult", "seed", "jitter",
+                                "videoSeconds", "closeCountdown", "videoResult", "rewardAfterClose", "seed", "jitter",
                                 "duplicates", "disorder", "strays", "oddMessages", "callbackThreads"};
   for (auto& [key, value] : doc.items()) {
     bool ok = false;
@@ -83,6 +83,10 @@ AdSettings parseAdSettings(const std::string& modeOrFile) {
     if (!doc["videoResult"].is_string() || !parseShowResult(doc["videoResult"].get<std::string>(), r))
       fail(modeOrFile, "videoResult", "expected \"finished\", \"skipped\" or \"failed\"");
     s.videoResult = doc["videoResult"].get<std::string>();
+  }
+  if (doc.contains("rewardAfterClose")) {
+    if (!doc["rewardAfterClose"].is_boolean()) fail(modeOrFile, "rewardAfterClose", "expected true or false");
+    s.rewardAfterClose = doc["rewardAfterClose"].get<bool>();
   }
   s.jitter = number(doc, modeOrFile, "jitter", s.jitter, 0.0, 3600.0);
   s.duplicates = number(doc, modeOrFile, "duplicates", s.duplicates, 0.0, 1.0);

@@ -7,7 +7,7 @@
 // A settings file is JSON, every member optional:
 //   { "mode": "auto", "fillRate": 0.5, "loadLatency": 0.5, "readyLatency": 1.0,
 //     "fullScreenSeconds": 1.0, "videoSeconds": 2.0, "closeCountdown": 3.0,
-//     "videoResult": "finished", "seed": 7 }
+//     "videoResult": "finished", "rewardAfterClose": false, "seed": 7 }
 // and, to play against a network that misbehaves as real ones do (all off by default):
 //   { "jitter": 0.5, "duplicates": 0.5, "disorder": 0.5, "strays": 2, "oddMessages": 0.5,
 //     "callbackThreads": 4 }
@@ -34,6 +34,9 @@ struct AdSettings {
   std::string videoResult = "finished";  // how an unattended video of either network ends
   std::uint64_t seed = 0;          // of the fill draws; 0: the run's --seed
   bool attended = false;  // a person at a window: full-screen ads wait for the close button
+  // The primary network raises a watched video's reward after its close, not before (as
+  // networks that serve through mediation do).
+  bool rewardAfterClose = false;
 
   // --- misbehaviour
   double jitter = 0;       // every load outcome, ready and end of a show lands up to this much later

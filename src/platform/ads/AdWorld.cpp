@@ -235,6 +235,10 @@ void AdWorld::forEachListener(const std::function<void(SecondNetworkListener&)>&
 
 bool AdWorld::fullScreenUp() const {
   std::lock_guard<std::mutex> lock(mutex_);
+  return fullScreenUpLocked();
+}
+
+bool AdWorld::fullScreenUpLocked() const {
   if (!second.showing.empty()) return true;
   for (auto& u : units_)
     if (u->showing && !u->destroyed) return true;

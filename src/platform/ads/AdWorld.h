@@ -45,6 +45,7 @@ struct UnitState {
   AdEvent<const std::string&> failedEvent;
   AdEvent<> openingEvent, startedEvent, closedEvent, leavingEvent;
   AdEvent<const Reward&> rewardedEvent;
+  AdEvent<const std::string&> failedToShowEvent;  // a show refused: another ad covers the app
 
   std::string unitId;
   bool destroyed = false;
@@ -55,6 +56,7 @@ struct UnitState {
   std::uint64_t showSerial = 0;            // tells one show from the next
   double shownAt = 0;                      // platform seconds
   bool rewardEarned = false;               // this show's reward was handed out
+  bool rewardHeld = false;                 // watched to its end; the reward follows the close
   bool openingHeld = false;                // misbehaving: this show's opening comes after its close
 };
 
@@ -141,6 +143,7 @@ class AdWorld {
 
   // True while a full-screen ad or video of either network is on screen.
   bool fullScreenUp() const;
+  bool fullScreenUpLocked() const;  // mutex() held
 
  private:
   AdWorld();

@@ -34,6 +34,7 @@ void destroyUnit(const std::shared_ptr<UnitState>& u) {
   u->closedEvent.clear();
   u->leavingEvent.clear();
   u->rewardedEvent.clear();
+  u->failedToShowEvent.clear();
 }
 
 template <class F>
@@ -86,19 +87,29 @@ bool showFullScreen(const std::shared_ptr<UnitState>& unit) {
   const AdSettings& s = w.settings();
   std::uint64_t serial = 0;
   double now = 0, late = 0;
-  bool held = false;
+  bool held = false, refused = false;
   const bool video = unit->kind == UnitKind::RewardedVideo;
   {
     std::lock_guard<std::mutex> lock(w.mutex());
     if (unit->destroyed || !unit->loaded || unit->showing) return false;
-    unit->loaded = false;  // single-use: the ad is spent once shown
-    unit->showing = true;
-    unit->rewardEarned = false;
-    unit->shownAt = now = w.nowLocked();
-    serial = ++unit->showSerial;
-    held = unit->openingHeld = w.chanceLocked(s.disorder);
-    if (held) ++w.tally.disordered;
-    late = w.jitterLocked();
+    // Only one full-screen ad covers the app: a show under another is refused with the
+    // network's failed-to-show event, and the ad stays in the unit for a later show.
+    refused = w.fullScreenUpLocked();
+    if (!refused) {
+      unit->loaded = false;  // single-use: the ad is spent once shown
+      unit->showing = true;
+      unit->rewardEarned = false;
+      unit->rewardHeld = false;
+      unit->shownAt = now = w.nowLocked();
+      serial = ++unit->showSerial;
+      held = unit->openingHeld = w.chanceLocked(s.disorder);
+      if (held) ++w.tally.disordered;
+      late = w.jitterLocked();
+    }
+  }
+  if (refused) {
+    w.soon(Network::Primary, [unit] { world().emit([&] { unit->failedToShowEvent.raise(kCoveredMessage); }); });
+    return false;
   }
   if (!held) w.soon(Network::Primary, [unit] { opened(unit); });
   if (s.mode != AdMode::Auto) return true;
@@ -108,12 +119,20 @@ bool showFullScreen(const std::shared_ptr<UnitState>& unit) {
     ShowResult end = ShowResult::Finished;
     if (video) parseShowResult(s.videoResult, end);
     const double length = video ? s.videoSeconds : s.fullScreenSeconds;
-    w.at(now + length + late, Network::Primary, [unit, serial, video, end] {
-      if (video && end == ShowResult::Finished) reward(unit, serial);
+    const bool afterClose = s.rewardAfterClose;
+    w.at(now + length + late, Network::Primary, [unit, serial, video, end, afterClose] {
+      if (video && end == ShowResult::Finished) {
+        if (afterClose) holdReward(unit, serial);
+        else reward(unit, serial);
+      }
       close(unit, serial);
     });
   } else if (video) {
-    w.at(now + s.videoSeconds + late, Network::Primary, [unit, serial] { reward(unit, serial); });
+    const bool afterClose = s.rewardAfterClose;
+    w.at(now + s.videoSeconds + late, Network::Primary, [unit, serial, afterClose] {
+      if (afterClose) holdReward(unit, serial);
+      else reward(unit, serial);
+    });
   }
   return true;
 }
@@ -127,25 +146,37 @@ void opened(const std::shared_ptr<UnitState>& unit) {
 
 void close(const std::shared_ptr<UnitState>& unit, std::uint64_t showSerial) {
   AdWorld& w = world();
-  bool held = false;
+  bool held = false, rewardHeld = false;
   {
     std::lock_guard<std::mutex> lock(w.mutex());
     if (!unit->showing || unit->showSerial != showSerial) return;
     unit->showing = false;
     held = unit->openingHeld;
     unit->openingHeld = false;
-    if (unit->kind == UnitKind::RewardedVideo && !unit->rewardEarned) ++w.tally.videosUnwatched;
+    rewardHeld = unit->rewardHeld;
+    if (unit->kind == UnitKind::RewardedVideo && !unit->rewardEarned && !rewardHeld) ++w.tally.videosUnwatched;
   }
   w.emit([&] { unit->closedEvent.raise(); });
   if (held) opened(unit);  // the opening held back comes after the close
+  if (rewardHeld) reward(unit, showSerial);  // a watched video's reward, after its close
 }
 
+void holdReward(const std::shared_ptr<UnitState>& unit, std::uint64_t showSerial) {
+  std::lock_guard<std::mutex> lock(world().mutex());
+  if (unit->showing && unit->showSerial == showSerial && !unit->rewardEarned) unit->rewardHeld = true;
+}
+
+// On screen, or after the close until the next show starts: a network may send the reward of
+// a watched video once the player has closed it.
 void reward(const std::shared_ptr<UnitState>& unit, std::uint64_t showSerial) {
   AdWorld& w = world();
   {
     std::lock_guard<std::mutex> lock(w.mutex());
-    if (!unit->showing || unit->showSerial != showSerial || unit->rewardEarned) return;
+    if (showSerial == 0 || unit->showSerial != showSerial || unit->rewardEarned) return;
+    // A close already counted this show unwatched (the script sends its reward late).
+    if (!unit->showing && !unit->rewardHeld && w.tally.videosUnwatched > 0) --w.tally.videosUnwatched;
     unit->rewardEarned = true;
+    unit->rewardHeld = false;
     ++w.tally.videosWatched;
   }
   w.emit([&] { unit->rewardedEvent.raise(Reward{}); });
@@ -215,6 +246,7 @@ AdEvent<const std::string&>& PrimaryInterstitial::onAdFailedToLoad() { return un
 AdEvent<>& PrimaryInterstitial::onAdOpening() { return unit_->openingEvent; }
 AdEvent<>& PrimaryInterstitial::onAdClosed() { return unit_->closedEvent; }
 AdEvent<>& PrimaryInterstitial::onAdLeavingApplication() { return unit_->leavingEvent; }
+AdEvent<const std::string&>& PrimaryInterstitial::onAdFailedToShow() { return unit_->failedToShowEvent; }
 
 // ---------------------------------------------------------------- rewarded video
 
@@ -247,5 +279,6 @@ AdEvent<>& PrimaryRewardedVideo::onAdStarted() { return state()->startedEvent; }
 AdEvent<const Reward&>& PrimaryRewardedVideo::onAdRewarded() { return state()->rewardedEvent; }
 AdEvent<>& PrimaryRewardedVideo::onAdClosed() { return state()->closedEvent; }
 AdEvent<>& PrimaryRewardedVideo::onAdLeavingApplication() { return state()->leavingEvent; }
+AdEvent<const std::string&>& PrimaryRewardedVideo::onAdFailedToShow() { return state()->failedToShowEvent; }
 
 }  // namespace patrol::ads

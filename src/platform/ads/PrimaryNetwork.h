@@ -7,7 +7,8 @@
 // Like a real network: a load takes time and may fail with a message ("No fill"); a banner
 // that is shown before its ad has loaded shows nothing until the ad arrives; a full-screen ad
 // is single-use (it has no ad after it was shown until it is loaded again); show() on a unit
-// without an ad does nothing.
+// without an ad does nothing; a show while another full-screen ad (of either network) covers
+// the app is refused with the failed-to-show event (kCoveredMessage), and the ad stays loaded.
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,8 @@
 namespace patrol::ads {
 
 struct UnitState;
+
+inline constexpr const char* kCoveredMessage = "The ad can not be shown while another full-screen ad is open.";
 
 class PrimaryNetwork {
  public:
@@ -69,6 +72,7 @@ class PrimaryInterstitial {
   AdEvent<>& onAdOpening();
   AdEvent<>& onAdClosed();
   AdEvent<>& onAdLeavingApplication();
+  AdEvent<const std::string&>& onAdFailedToShow();
   const std::shared_ptr<UnitState>& state() const { return unit_; }
 
  private:
@@ -76,7 +80,8 @@ class PrimaryInterstitial {
 };
 
 // The one rewarded-video object of the process. Loaded for a unit id; a video played to its
-// end raises the rewarded event, then closing it raises closed.
+// end raises the rewarded event, then closing it raises closed (with rewardAfterClose in the
+// settings, as mediated networks may, the reward comes after the close).
 class PrimaryRewardedVideo {
  public:
   static PrimaryRewardedVideo& instance();
@@ -94,6 +99,7 @@ class PrimaryRewardedVideo {
   AdEvent<const Reward&>& onAdRewarded();
   AdEvent<>& onAdClosed();
   AdEvent<>& onAdLeavingApplication();
+  AdEvent<const std::string&>& onAdFailedToShow();
   std::shared_ptr<UnitState> state() const;
 
  private:

@@ -138,6 +138,7 @@ void SecondNetwork::show(const std::string& placementId) {
     if (!s.initialized) error = "the network is not initialized";
     else if (it == s.ready.end()) error = "no placement '" + placementId + "'";
     else if (!s.showing.empty()) error = "placement '" + s.showing + "' is already showing";
+    else if (w.fullScreenUpLocked()) error = "can't show placement '" + placementId + "' while another ad is open";
     else if (!it->second) error = "placement '" + placementId + "' is not ready";
     if (error.empty()) {
       it->second = false;  // the ad is spent; the network loads the next one after the show

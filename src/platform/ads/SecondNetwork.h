@@ -2,7 +2,8 @@
 // The second ad network, simulated: initialised once with a game id, it loads its placements
 // by itself and reports each ready to its listeners; the game asks whether a placement is
 // ready and shows it. Two placements exist: the default one (a full-screen ad) and
-// "rewardedVideo". A show ends with failed, skipped or finished.
+// "rewardedVideo". A show ends with failed, skipped or finished. A show while any full-screen
+// ad (its own or the primary network's) is open is refused with the error callback.
 // Calls are made on the main thread; listener callbacks arrive on the network's SDK thread.
 #include <string>
 
