@@ -185,6 +185,9 @@ class AllAdsFunctions : public Component, public AllAdsFunctionsStatics, public 
   // not one or the unit was never created. For the dump and the driver.
   ads::PrimaryBanner* unitByField(const std::string& field) const;
 
+  // The no-video notice is on screen (the garage's own or the service's).
+  bool noVideoNoticeShown() const;
+
   // A handle to this service, made on the main thread. Handlers running on an SDK thread hold
   // a copy and never touch the service itself.
   Ref<AllAdsFunctions> selfRef();

@@ -72,6 +72,7 @@ json adsDump() {
                   {{ads::kDefaultPlacementId, ads::SecondNetwork::isReady(ads::kDefaultPlacementId)},
                    {ads::kRewardedPlacementId, ads::SecondNetwork::isReady(ads::kRewardedPlacementId)}}},
                  {"showing", showing.empty() ? json(nullptr) : json(showing)}};
+  j["noVideoNotice"] = svc && svc->noVideoNoticeShown();
   // What the networks did: videos that ended watched or not, and the misbehaviour delivered.
   ads::AdTally tally;
   {

@@ -285,7 +285,7 @@ constexpr double kNoticeSeconds = 2.0;  // real seconds: the trial panel all but
 const char* const kNoVideoText = "No video right now. Please try again soon.";
 
 // The service's own notice, for screens without one: the garage's text and colour on a dark
-// band across the upper middle of the screen, in a canvas of the current scene (it goes with
+// band across the upper middle of the screen (in a panel, over its subtitle), in a canvas of the current scene (it goes with
 // the scene) above the game's canvases and below the ads'.
 GameObject* buildNotice() {
   Engine& e = Engine::get();
@@ -304,10 +304,10 @@ GameObject* buildNotice() {
   GameObject* band = e.createObject("Band", root);
   auto* brt = band->addComponent<RectTransform>();
   brt->anchorMin = brt->anchorMax = {0.5f, 0.5f};
-  brt->anchoredPosition = {0.f, portrait ? 380.f : 200.f};
-  brt->sizeDelta = {portrait ? 1000.f : 1100.f, 110.f};
+  brt->anchoredPosition = {0.f, portrait ? 380.f : 310.f};
+  brt->sizeDelta = {portrait ? 1000.f : 1100.f, portrait ? 110.f : 90.f};
   auto* bg = band->addComponent<Image>();
-  bg->color = {0.06f, 0.08f, 0.14f, 0.9f};
+  bg->color = {0.06f, 0.08f, 0.14f, 0.97f};
   bg->sprite.name = "rounded";
   bg->cornerRadius = 40.f;
   GameObject* label = e.createObject("Text", band);
@@ -338,6 +338,12 @@ void AllAdsFunctions::noVideoNotice() {
     notice_.reset(n);
   }
   n->setActive(true);
+}
+
+bool AllAdsFunctions::noVideoNoticeShown() const {
+  if (GameObject* n = notice_.get(); n && n->activeInHierarchy()) return true;
+  GameObject* own = garageErrorText();
+  return own && own->activeInHierarchy();
 }
 
 void AllAdsFunctions::hideNoVideoNotice() {
