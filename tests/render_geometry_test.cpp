@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "platform/engine/Engine.h"
 #include "platform/render/Mesh.h"
@@ -129,4 +130,31 @@ TEST(MeshRendererSource, OffersItsPrimitiveAndACodeBuiltMesh) {
   mr->setMesh(custom);
   EXPECT_GT(src->meshVersion(), v);
   EXPECT_EQ(src->triangles().size(), 3u);
+}
+
+// Caches of geometry (the renderer's bounds and static batch, the physics world's meshes) key
+// on mesh versions, so a version names one geometry for the life of the process: a road or a
+// code-built mesh of a reloaded scene, even one allocated where a freed one was, never shares
+// a version with anything built before it, and renderers of one primitive share its version.
+TEST(MeshVersions, AreNeverHandedOutTwiceAcrossObjectsAndScenes) {
+  std::set<std::uint64_t> seen;
+  for (int load = 0; load < 4; ++load) {
+    Engine engine;
+    GameObject* o = engine.createObject("Road");
+    auto* road = o->addComponent<RoadMesh>();
+    road->points = {Vec3(0, 0, 0), Vec3(0, 0, 40 + 10.f * load)};
+    EXPECT_TRUE(seen.insert(road->meshVersion()).second) << "load " << load;
+    auto* mr = engine.createObject("Sign")->addComponent<MeshRenderer>();
+    mr->setMesh(std::make_shared<MeshData>(*builtinMesh("quad")));
+    EXPECT_TRUE(seen.insert(mr->meshVersion()).second) << "load " << load;
+  }
+  Engine engine;
+  auto* a = engine.createObject("A")->addComponent<MeshRenderer>();
+  auto* b = engine.createObject("B")->addComponent<MeshRenderer>();
+  a->mesh = b->mesh = "cone";
+  EXPECT_EQ(a->meshVersion(), b->meshVersion());
+  EXPECT_EQ(seen.count(a->meshVersion()), 0u);
+  b->mesh = "sphere";
+  EXPECT_NE(a->meshVersion(), b->meshVersion());
+  EXPECT_EQ(b->triangles().size(), builtinMesh("sphere")->indices.size());  // follows the new primitive
 }

@@ -5,6 +5,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/render/MeshSource.h"
+
 namespace patrol {
 
 // ---------------------------------------------------------------- building
@@ -263,7 +265,11 @@ MeshData makeRing(int major, int minor) {
 
 struct Library {
   std::mutex mutex;
-  std::map<std::string, std::shared_ptr<const MeshData>> meshes;
+  struct Entry {
+    std::shared_ptr<const MeshData> mesh;
+    std::uint64_t version;
+  };
+  std::map<std::string, Entry> meshes;
 };
 
 Library& library() {
@@ -288,14 +294,17 @@ std::shared_ptr<const MeshData> build(const std::string& name) {
 
 }  // namespace
 
-std::shared_ptr<const MeshData> builtinMesh(const std::string& name) {
+std::shared_ptr<const MeshData> builtinMesh(const std::string& name, std::uint64_t* version) {
   Library& lib = library();
   std::lock_guard lock(lib.mutex);
   auto it = lib.meshes.find(name);
-  if (it != lib.meshes.end()) return it->second;
-  auto m = build(name);
-  if (m) lib.meshes[name] = m;
-  return m;
+  if (it == lib.meshes.end()) {
+    auto m = build(name);
+    if (!m) return nullptr;
+    it = lib.meshes.emplace(name, Library::Entry{std::move(m), newMeshVersion()}).first;
+  }
+  if (version) *version = it->second.version;
+  return it->second.mesh;
 }
 
 const std::vector<std::string>& builtinMeshNames() {

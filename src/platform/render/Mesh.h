@@ -44,8 +44,9 @@ struct MeshData {
   std::vector<Vec3> triangleList() const;
 };
 
-// A built-in primitive (list above), or nullptr for an unknown name. Built once per process.
-std::shared_ptr<const MeshData> builtinMesh(const std::string& name);
+// A built-in primitive (list above), or nullptr for an unknown name. Built once per process;
+// `version`, when given, receives its mesh version (see MeshSource.h), the same on every call.
+std::shared_ptr<const MeshData> builtinMesh(const std::string& name, std::uint64_t* version = nullptr);
 // The canonical names, for error messages.
 const std::vector<std::string>& builtinMeshNames();
 

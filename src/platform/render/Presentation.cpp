@@ -312,6 +312,18 @@ json Presentation::dumpMember() const {
   j["drawCalls"] = renderer_ ? renderer_->stats().drawCalls : 0;
   j["triangles"] = renderer_ ? renderer_->stats().triangles : 0;
   j["staticRebuilds"] = renderer_ ? renderer_->stats().staticRebuilds : 0;
+  // The static scenery as batched (bounds to the centimetre, triangles): a scene drawn after
+  // any number of loads gives the same list as the same scene loaded first.
+  json pieces = json::array();
+  if (renderer_)
+    for (const StaticPiece& p : renderer_->staticPieces()) {
+      json row = json::array();
+      for (const Vec3& v : {p.lo, p.hi})
+        for (int a = 0; a < 3; ++a) row.push_back(std::lround(v[a] * 100.f) / 100.0);
+      row.push_back(p.triangles);
+      pieces.push_back(std::move(row));
+    }
+  j["staticPieces"] = std::move(pieces);
   j["controllers"] = devices_.controllers();
   const Input& in = engine_.input();
   static const char* const devices[] = {"keyboard", "touch", "gamepad"};

@@ -211,7 +211,10 @@ struct Renderer::Impl {
   // What one drawn mesh needs, gathered each frame.
   struct Item {
     const MeshData* mesh = nullptr;
-    std::uintptr_t meshKey = 0;  // identity + version of the mesh (static batch hash)
+    // Names the geometry (its mesh version, MeshSource.h, twice, plus 1 for a road's paint):
+    // the key of the bounds cache and of the static batch. Never an address: a mesh of the
+    // next scene can be allocated where one of the last scene was.
+    std::uint64_t meshKey = 0;
     Mat4 world{1.f};
     Vec4 color{1.f};
     int layer = kNoLayer;
@@ -230,7 +233,7 @@ struct Renderer::Impl {
     GLsizei first, count;
   };
   std::vector<Chunk> chunks;
-  std::unordered_map<std::uintptr_t, std::pair<Vec3, Vec3>> meshBounds;  // by mesh key
+  std::unordered_map<std::uint64_t, std::pair<Vec3, Vec3>> meshBounds;  // mesh-space bounds by mesh key
   struct Placed {
     GameObject* obj;
     Mat4 world;
@@ -544,7 +547,7 @@ void visit(GatherContext& g, GameObject* o, const Mat4& parent) {
       Renderer::Impl::Item it;
       auto md = mr->meshData();
       it.mesh = md.get();
-      it.meshKey = reinterpret_cast<std::uintptr_t>(md.get()) ^ (mr->meshVersion() << 48);
+      it.meshKey = mr->meshVersion() * 2;
       it.world = world;
       it.unlit = mr->unlit;
       it.isStatic = mr->isStatic;
@@ -555,13 +558,13 @@ void visit(GatherContext& g, GameObject* o, const Mat4& parent) {
       if (road->mesh().indices.empty()) continue;
       Renderer::Impl::Item it;
       it.mesh = &road->mesh();
-      it.meshKey = reinterpret_cast<std::uintptr_t>(road) ^ (road->meshVersion() << 48);
+      it.meshKey = road->meshVersion() * 2;
       it.world = world;
       it.isStatic = road->isStatic;
       resolveLook(g, o, MaterialRef{}, road->mainTexture, Vec4(1.f), it);
       Renderer::Impl::Item paint = it;
       paint.mesh = &road->paintMesh();
-      paint.meshKey ^= 1;
+      paint.meshKey += 1;
       paint.layer = kNoLayer;
       m.items.push_back(std::move(it));
       if (!paint.mesh->indices.empty()) m.items.push_back(std::move(paint));
@@ -862,6 +865,13 @@ static void drawView(Renderer::Impl& m, const ViewSetup& v, int w, int h, bool c
   gl::DepthMask(GL_TRUE);
   gl::Disable(GL_BLEND);
   gl::BindVertexArray(0);
+}
+
+std::vector<StaticPiece> Renderer::staticPieces() const {
+  std::vector<StaticPiece> out;
+  out.reserve(impl_->chunks.size());
+  for (const auto& c : impl_->chunks) out.push_back({c.lo, c.hi, static_cast<int>(c.count / 3)});
+  return out;
 }
 
 void Renderer::drawFrame(int width, int height) {

@@ -36,6 +36,13 @@ struct RenderStats {
   double prepareMs = 0;  // our own CPU work in it: gathering, batching, particles, UI layout
 };
 
+// One piece of the static batch as last built: its world bounds and triangles. The list is
+// what the static scenery draws from; the same scene state must always give the same list.
+struct StaticPiece {
+  Vec3 lo, hi;
+  int triangles = 0;
+};
+
 class Renderer : public RenderBackend {
  public:
   Renderer(Engine& engine, std::string contentDir);
@@ -59,6 +66,7 @@ class Renderer : public RenderBackend {
   const MaterialLibrary& materials() const { return materials_; }
   UiRenderer& ui() { return *ui_; }
   const RenderStats& stats() const { return stats_; }
+  std::vector<StaticPiece> staticPieces() const;
   void releaseRenderTexture(std::uint64_t id);
 
   // Internal state (Renderer.cpp); public so the file's helpers can name it.

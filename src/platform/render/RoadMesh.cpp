@@ -42,7 +42,7 @@ void RoadMesh::ensureBuilt() const {
   built_ = true;
   builtShape_ = sh;
   builtPoints_ = points;
-  ++version_;
+  version_ = newMeshVersion();
   frames_.clear();
   mesh_ = MeshData();
   paint_ = MeshData();

@@ -72,24 +72,31 @@ void MeshRenderer::awake() {
 
 void MeshRenderer::setMesh(std::shared_ptr<const MeshData> m) {
   custom_ = std::move(m);
-  ++meshVersion_;
+  customVersion_ = custom_ ? newMeshVersion() : 0;
 }
 
 std::shared_ptr<const MeshData> MeshRenderer::meshData() const {
   if (custom_) return custom_;
   if (!cached_ || cachedName_ != mesh) {
-    cached_ = builtinMesh(mesh);
-    if (!cached_) cached_ = builtinMesh("box");
+    cached_ = builtinMesh(mesh, &cachedVersion_);
+    if (!cached_) cached_ = builtinMesh("box", &cachedVersion_);
     cachedName_ = mesh;
   }
   return cached_;
 }
 
+std::uint64_t MeshRenderer::meshVersion() const {
+  if (custom_) return customVersion_;
+  meshData();
+  return cachedVersion_;
+}
+
 const std::vector<Vec3>& MeshRenderer::triangles() const {
-  auto m = meshData();
-  if (m.get() != trianglesOf_) {
+  const auto m = meshData();
+  const std::uint64_t v = meshVersion();
+  if (v != trianglesVersion_) {
     triangles_ = m->triangleList();
-    trianglesOf_ = m.get();
+    trianglesVersion_ = v;
   }
   return triangles_;
 }

@@ -79,15 +79,18 @@ class MeshRenderer : public Component, public MeshSource {
   // The mesh drawn: the code-built one, else the primitive (a box for an unknown name).
   std::shared_ptr<const MeshData> meshData() const;
   const std::vector<Vec3>& triangles() const override;
-  std::uint64_t meshVersion() const override { return meshVersion_; }
+  // The version of the mesh drawn (MeshSource.h): the primitive's own, or a fresh one for
+  // each mesh given to setMesh.
+  std::uint64_t meshVersion() const override;
 
  private:
   std::shared_ptr<const MeshData> custom_;
+  std::uint64_t customVersion_ = 0;
   mutable std::shared_ptr<const MeshData> cached_;
   mutable std::string cachedName_;
+  mutable std::uint64_t cachedVersion_ = 0;
   mutable std::vector<Vec3> triangles_;
-  mutable const MeshData* trianglesOf_ = nullptr;
-  std::uint64_t meshVersion_ = 1;
+  mutable std::uint64_t trianglesVersion_ = 0;
 };
 
 // A soft dark ellipse on the ground under an object (vehicles): `size` metres across (X, Z
