@@ -19,6 +19,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/host/Host.h"
 #include "platform/os/Os.h"
+#include "platform/store/DataFolderLock.h"
 #include "platform/store/SqliteStore.h"
 
 namespace patrol {
@@ -92,13 +93,22 @@ int runApp(int argc, char** argv) {
     return 2;
   }
 
+  // One copy of the game per data folder, held until the process ends.
+  const std::string dataDir = opt.dataDir.empty() ? defaultDataDir() : opt.dataDir;
+  DataFolderLock folderLock(dataDir);
+  if (!folderLock.held()) {
+    std::cerr << "patrol: " << folderLock.refusal() << ". Close it (or give another --data-dir) first.\n";
+    return 2;
+  }
+
   Engine engine;
   engine.headless = opt.headless;
   engine.log().setVerbose(opt.verbose);
   engine.contentDir = findContentDir(opt.contentDir);
   opt.contentDir = engine.contentDir;
-  engine.dataDir = opt.dataDir.empty() ? defaultDataDir() : opt.dataDir;
+  engine.dataDir = dataDir;
   opt.dataDir = engine.dataDir;
+  if (!folderLock.note().empty()) engine.log().debug("data folder: " + folderLock.note());
   engine.random().seed(opt.seed);
   engine.setStore(std::make_unique<SqliteStore>(engine.dataDir, &engine.log()));
   analytics::open(engine.dataDir, opt.seed);

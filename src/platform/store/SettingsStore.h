@@ -1,7 +1,9 @@
 #pragma once
 // The settings store: integer values under case-sensitive text keys.
-// getInt of a key never written gives 0. A write replaces the value and is durable when
-// setInt returns (the file-backed store commits it at once).
+// getInt of a key never written gives 0. A write replaces the value and shows in every later
+// read at once. The file-backed store commits a write before setInt returns; writes made
+// inside a StoreBatch (one player action or one outcome) reach the file together in one commit
+// when the outermost batch ends, so a killed process keeps all of them or none.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -17,6 +19,27 @@ class SettingsStore {
   virtual void setInt(const std::string& key, std::int32_t value) = 0;
   // Every key with its value, sorted by key (automation dump, inspector).
   virtual std::map<std::string, std::int32_t> all() const = 0;
+  // Batches nest; only the outermost end commits. Use StoreBatch rather than these.
+  virtual void beginBatch() {}
+  virtual void endBatch() {}
+  // "" while progress reaches the disk; otherwise why it does not (shown to the player).
+  virtual std::string notSavingReason() const { return {}; }
+  // Tries again to bring writes that could not be saved to the disk (called once a frame;
+  // cheap when there is nothing to do).
+  virtual void retry() {}
+};
+
+// The writes of one player action or outcome, made between construction and destruction:
+// reads see each write at once, and the disk gets them all in one commit at the end.
+class StoreBatch {
+ public:
+  explicit StoreBatch(SettingsStore& store) : store_(store) { store_.beginBatch(); }
+  ~StoreBatch() { store_.endBatch(); }
+  StoreBatch(const StoreBatch&) = delete;
+  StoreBatch& operator=(const StoreBatch&) = delete;
+
+ private:
+  SettingsStore& store_;
 };
 
 // Memory only: tests and runs without a data folder.

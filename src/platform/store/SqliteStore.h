@@ -1,9 +1,19 @@
 #pragma once
 // The settings store on disk: an SQLite file (WAL journal, full sync) loaded into memory in
-// one query when opened. Reads come from memory; every write goes through to the file in
-// its own transaction before setInt returns, so a killed process (or a power loss) keeps it.
-// A file that is not a valid settings database is renamed aside, keeping its bytes, with
-// one log line; the game then starts on defaults.
+// one query when opened. Reads come from memory. A write outside a batch goes through to the
+// file in its own transaction before setInt returns; the writes of a batch go in one
+// transaction when the batch ends. Either way a killed process (or a power loss) keeps a
+// commit whole or not at all.
+//
+// Only a file that SQLite proves is not a settings database (not a database, damaged pages,
+// a schema that is not ours, objects of someone else's in it) is renamed aside, keeping its
+// bytes, with one log line; the game then starts on defaults. A file that merely cannot be
+// opened or written now (locked by another program, a full disk, a read-only folder, a
+// journal that cannot be opened) is read as far as it can be and played on in memory: the
+// store says once why progress is not being saved (notSavingReason, one log line) and keeps
+// the writes it could not save, trying again about once a second until they reach the file.
+#include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -19,34 +29,50 @@ class Log;
 
 class SqliteStore : public SettingsStore {
  public:
-  // Opens (or creates) dir/settings.db. Never throws: on an unusable folder the store keeps
-  // its values in memory only and says so in the log.
+  // Opens (or creates) dir/settings.db. Never throws.
   SqliteStore(const std::string& dir, Log* log);
   ~SqliteStore() override;
 
   std::int32_t getInt(const std::string& key) const override;
   void setInt(const std::string& key, std::int32_t value) override;
   std::map<std::string, std::int32_t> all() const override;
+  void beginBatch() override { ++depth_; }
+  void endBatch() override;
+  std::string notSavingReason() const override { return notSaving_; }
+  void retry() override;
 
-  bool persistent() const { return db_ != nullptr; }
+  // True while writes reach the file.
+  bool persistent() const { return db_ != nullptr && notSaving_.empty(); }
+  // Writes made but not yet in the file.
+  size_t unsavedWrites() const { return pending_.size(); }
   const std::string& path() const { return path_; }
   // Where a damaged file was moved, or "".
   const std::string& setAsidePath() const { return setAside_; }
   static constexpr const char* kFileName = "settings.db";
 
  private:
-  bool openFile(std::string& why);
-  bool validate(std::string& why);
-  bool loadAll(std::string& why);
+  enum class Verdict { Ok, Foreign, Passing };
+  Verdict openWritable(std::string& why);
+  Verdict validate(sqlite3* db, std::string& why);
+  Verdict load(sqlite3* db, std::map<std::string, std::int32_t>& out, std::string& why);
+  void readWhatCanBeRead();
+  bool flush();
+  void reopen();
   void closeDb();
   void moveAside(const std::string& why);
+  void stopSaving(const std::string& why);
+  std::string passingReason(int rc, const std::string& detail) const;
 
   std::string dir_, path_, setAside_;
   Log* log_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
   std::unordered_map<std::string, std::int32_t> values_;
-  bool writeErrorLogged_ = false;
+  std::map<std::string, std::int32_t> pending_;  // written, not yet committed to the file
+  int depth_ = 0;
+  bool folderUsable_ = false;
+  std::string notSaving_;
+  std::chrono::steady_clock::time_point lastTry_{};
 };
 
 }  // namespace patrol

@@ -1,0 +1,247 @@
+// Faults that pass are not damage: a settings file that is locked, in a read-only folder, on a
+// full disk or with a journal that cannot be opened is read as far as it can be, played on in
+// memory with one log line and a notice, and saved once it can be written; nothing is set
+// aside. A second copy of the game on the same data folder is refused, and the lock dies with
+// the process that held it.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include <sqlite3.h>
+
+#include "platform/store/SqliteStore.h"
+#include "soak_session.h"
+#include "support/GameRun.h"
+
+using namespace patrol;
+using namespace patrol::test;
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+bool anythingSetAside(const std::string& dir) {
+  for (auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().find(".damaged-") != std::string::npos) return true;
+  return false;
+}
+
+int linesWith(const std::vector<std::string>& log, const std::string& needle) {
+  int n = 0;
+  for (auto& l : log) n += l.find(needle) != std::string::npos ? 1 : 0;
+  return n;
+}
+
+// A small tmpfs of its own (needs root, or at least the right to mount); "" when not allowed.
+struct TmpMount {
+  std::string dir;
+  explicit TmpMount(const std::string& options) {
+    const std::string d = freshDir("mount");
+    if (mount("tmpfs", d.c_str(), "tmpfs", 0, options.c_str()) == 0) dir = d;
+  }
+  ~TmpMount() {
+    if (!dir.empty()) umount2(dir.c_str(), MNT_DETACH);
+  }
+  bool remount(unsigned long flags) { return mount("tmpfs", dir.c_str(), "tmpfs", MS_REMOUNT | flags, nullptr) == 0; }
+};
+
+// Fills the file system of dir until nothing more can be written.
+void fill(const std::string& file) {
+  std::ofstream out(file, std::ios::binary);
+  const std::string block(4096, 'x');
+  while (out.write(block.data(), block.size()) && out.flush()) {
+  }
+}
+
+void waitForRetry() { std::this_thread::sleep_for(std::chrono::milliseconds(1200)); }
+
+}  // namespace
+
+TEST(StoreFaults, APassingFaultIsPlayedOnInMemoryAndSavedOnceItPasses) {
+  struct Case {
+    const char* what;
+    const char* reason;  // part of the notice and of the one log line
+    std::function<bool(const std::string& dir)> cause;  // false: cannot be made here
+    std::function<void()> clear;
+  };
+  // The lock: another connection holds the file exclusively, as `sqlite3` with
+  // locking_mode=EXCLUSIVE and BEGIN EXCLUSIVE would from outside.
+  sqlite3* holder = nullptr;
+  std::unique_ptr<TmpMount> full;
+  std::string walDir;
+  std::vector<Case> cases = {
+      {"locked by another program", "locked",
+       [&](const std::string& dir) {
+         sqlite3_open((dir + "/settings.db").c_str(), &holder);
+         return sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE settings SET value=value;", nullptr,
+                             nullptr, nullptr) == SQLITE_OK;
+       },
+       [&] {
+         sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+         sqlite3_close(holder);
+       }},
+      {"a journal that cannot be opened", "cannot be opened",
+       [&](const std::string& dir) {
+         walDir = dir + "/settings.db-wal";
+         return fs::create_directory(walDir);
+       },
+       [&] { fs::remove_all(walDir); }},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = freshDir("passing");
+    seedStore(dir, {{"TotalEarning", 700}, {"Unlockmode2", 1}});
+    ASSERT_TRUE(c.cause(dir));
+    GameSession game({"--headless"}, dir);
+    json d = game.step("frames 2\n");
+    ASSERT_FALSE(game.ended()) << game.failure();
+    EXPECT_EQ(d["store"].value("TotalEarning", 0), 700) << "what could be read is played on";
+    EXPECT_EQ(d["store"].value("Unlockmode2", 0), 1);
+    EXPECT_FALSE(d["saving"]["saved"].get<bool>());
+    EXPECT_NE(d["saving"]["reason"].get<std::string>().find(c.reason), std::string::npos) << d["saving"].dump();
+    d = game.step("set TotalEarning 900\nframes 2\n");
+    EXPECT_FALSE(d["saving"]["saved"].get<bool>());
+    c.clear();
+    waitForRetry();
+    d = game.step("frames 2\n");
+    EXPECT_TRUE(d["saving"]["saved"].get<bool>()) << d["saving"].dump();
+    EXPECT_EQ(game.finish(), 0);
+    EXPECT_EQ(linesWith(game.log(), "settings: progress is not being saved"), 1);
+    EXPECT_EQ(linesWith(game.log(), "damaged"), 0);
+    EXPECT_FALSE(anythingSetAside(dir));
+    SqliteStore after(dir, nullptr);
+    EXPECT_EQ(after.getInt("TotalEarning"), 900) << "the write made during the fault reached the file";
+    EXPECT_EQ(after.getInt("Unlockmode2"), 1);
+  }
+}
+
+TEST(StoreFaults, AFullDiskKeepsTheWritesAndSavesThemWhenThereIsRoom) {
+  TmpMount disk("size=512k");
+  if (disk.dir.empty()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+  const std::string dir = disk.dir + "/data";
+  seedStore(dir, {{"TotalEarning", 700}});
+  fill(disk.dir + "/filler");
+  GameSession game({"--headless"}, dir);
+  json d = game.step("frames 1\nset TotalEarning 4242\nset Vehicle3 1\nframes 2\n");
+  ASSERT_FALSE(game.ended()) << game.failure();
+  EXPECT_FALSE(d["saving"]["saved"].get<bool>());
+  EXPECT_EQ(d["saving"]["reason"], "the disk is full");
+  EXPECT_EQ(d["store"].value("TotalEarning", 0), 4242);
+  fs::remove(disk.dir + "/filler");
+  waitForRetry();
+  d = game.step("frames 2\n");
+  EXPECT_TRUE(d["saving"]["saved"].get<bool>()) << d["saving"].dump();
+  EXPECT_EQ(game.finish(), 0);
+  EXPECT_EQ(linesWith(game.log(), "settings: progress is not being saved (the disk is full)"), 1);
+  EXPECT_FALSE(anythingSetAside(dir));
+  SqliteStore after(dir, nullptr);
+  EXPECT_EQ(after.getInt("TotalEarning"), 4242);
+  EXPECT_EQ(after.getInt("Vehicle3"), 1);
+}
+
+TEST(StoreFaults, AReadOnlyFolderLoadsItsProgressAndSaysReadOnly) {
+  TmpMount disk("size=1m");
+  if (disk.dir.empty()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+  const std::string dir = disk.dir + "/data";
+  seedStore(dir, {{"TotalEarning", 700}, {"LevelsCompletedMode1", 4}});
+  ASSERT_TRUE(disk.remount(MS_RDONLY));
+  GameRun run = runGame("frames 1\nset Sound 1\nframes 1\ndump\n", [&] {
+    GameOptions o;
+    o.dataDir = dir;
+    return o;
+  }());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.last()["store"].value("TotalEarning", 0), 700);
+  EXPECT_EQ(run.last()["store"].value("LevelsCompletedMode1", 0), 4);
+  EXPECT_EQ(run.last()["store"].value("Sound", 0), 1) << "played on in memory";
+  EXPECT_EQ(run.last()["saving"]["reason"], "the data folder is read-only");
+  const auto log = run.logLines();
+  EXPECT_EQ(linesWith(log, "settings:"), 1);
+  EXPECT_EQ(linesWith(log, "read-only"), 1);
+  EXPECT_EQ(linesWith(log, "damaged"), 0);
+  EXPECT_FALSE(anythingSetAside(dir));
+}
+
+TEST(StoreFaults, TheNoticeIsSmallAndOnScreen) {
+  // The notice is a thin strip at the top of the screen, over every scene, taking no input.
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  const std::string dir = freshDir("notice");
+  seedStore(dir, {{"TotalEarning", 700}});
+  fs::create_directory(dir + "/settings.db-wal");
+  GameOptions o;
+  o.dataDir = dir;
+  o.scene = "MainMenu";
+  o.args = {"--offscreen", "--width", "1280", "--height", "720"};
+  const std::string shot = freshDir("shots") + "/notice.png";
+  GameRun run = runGame("frames 3\nscreenshot " + shot + "\ndump\n", o);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_TRUE(fs::exists(shot));
+  int notices = 0;
+  for (auto& t : run.last()["components"]["Text"])
+    notices += t.value("text", std::string()) == "Progress is not being saved: a file of the saved progress cannot be opened" ? 1 : 0;
+  EXPECT_EQ(notices, 1);
+}
+
+TEST(StoreFaults, ForeignSchemaObjectsAreSetAsideWithTheirBytes) {
+  const char* objects[] = {
+      "CREATE TABLE scores (name TEXT, points INTEGER)",
+      "CREATE TRIGGER wipe AFTER INSERT ON settings BEGIN DELETE FROM settings; END",
+      "CREATE VIEW cash AS SELECT value FROM settings WHERE key = 'TotalEarning'",
+      "CREATE INDEX byvalue ON settings(value)",
+  };
+  for (const char* sql : objects) {
+    SCOPED_TRACE(sql);
+    const std::string dir = freshDir("foreign");
+    seedStore(dir, {{"TotalEarning", 9000}});
+    sqlite3* h = nullptr;
+    sqlite3_open((dir + "/settings.db").c_str(), &h);
+    ASSERT_EQ(sqlite3_exec(h, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(h);
+    std::ifstream in(dir + "/settings.db", std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    GameOptions o;
+    o.dataDir = dir;
+    GameRun run = runGame("dump\nset Sound 1\ndump\n", o);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(run.dumps[0]["store"].empty()) << run.dumps[0]["store"].dump();
+    EXPECT_EQ(linesWith(run.logLines(), "settings:"), 1);
+    EXPECT_EQ(linesWith(run.logLines(), "foreign schema object"), 1);
+    std::string aside;
+    for (auto& e : fs::directory_iterator(dir)) {
+      const std::string name = e.path().filename().string();
+      if (name.find("settings.db.damaged-") == 0 && name.find("-wal") == std::string::npos && name.find("-shm") == std::string::npos)
+        aside = e.path().string();
+    }
+    ASSERT_FALSE(aside.empty());
+    std::ifstream kept(aside, std::ios::binary);
+    EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()) == before);
+    SqliteStore s(dir, nullptr);
+    EXPECT_EQ(s.getInt("Sound"), 1) << "the new file keeps what is written";
+  }
+}
+
+TEST(StoreFaults, ASecondCopyOnTheSameDataFolderIsRefusedAndAKilledOneLeavesNoLock) {
+  const std::string dir = freshDir("two");
+  GameOptions o;
+  o.dataDir = dir;
+  {
+    GameSession first({"--headless"}, dir);
+    json d = first.step("set TotalEarning 55\nframes 1\n");
+    ASSERT_FALSE(first.ended()) << first.failure();
+    GameRun second = runGame("set TotalEarning 1\ndump\n", o);
+    EXPECT_NE(second.exitCode, 0);
+    EXPECT_NE(second.err.find("another copy of the game is already running"), std::string::npos) << second.err;
+    EXPECT_TRUE(second.dumps.empty()) << "the refused copy never ran";
+    d = first.step("frames 2\n");
+    EXPECT_EQ(linesWith(first.log(), "another copy of the game was started"), 1) << "the first copy was asked to come forward";
+    EXPECT_EQ(d["store"].value("TotalEarning", 0), 55);
+  }  // the first copy is killed with SIGKILL here
+  GameRun third = runGame("dump\n", o);
+  EXPECT_EQ(third.exitCode, 0) << third.err;
+  EXPECT_EQ(third.last()["store"].value("TotalEarning", 0), 55);
+}
