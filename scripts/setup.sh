@@ -8,7 +8,7 @@ PACKAGES=(
   libbullet-dev libsqlite3-dev nlohmann-json3-dev libcli11-dev
   libopenal-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool imagemagick strace
   clang libclang-rt-dev
 )
 missing=()

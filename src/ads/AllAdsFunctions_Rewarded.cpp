@@ -28,6 +28,7 @@ void debugLine(const std::string& line) {
 // is logged with its amount and the new total, like every change of the cash.
 void creditCash(int amount) {
   SettingsStore& store = Engine::get().store();
+  StoreBatch reward(store);  // the reward's writes land in one commit
   const std::int32_t before = store.getInt(keys::TotalEarning);
   const std::int64_t sum = static_cast<std::int64_t>(before) + amount;
   const auto after = static_cast<std::int32_t>(

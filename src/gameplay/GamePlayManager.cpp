@@ -305,37 +305,43 @@ void GamePlayManager::LevelComplete() {
   engine().listenerVolume = 0.f;
   setTimeScale(0.1f);
 
-  const int m = LevelSelectionStatics::modeValue;
-  if (m >= 1 && m <= 5) {
-    const int n = *LevelSelectionStatics::levelOfMode(m);
-    const std::string km = keys::LevelsCompletedMode(m);
-    auto payBonus = [&](int mode) {
-      if (readKey(keys::CashRewarded(mode)) == 0) {
-        writeKey(keys::CashRewarded(mode), 1);
-        payCash(3000, "the mode " + std::to_string(mode) + " bonus");
-      }
-    };
-    if (m <= 4) {
-      if (readKey(km) < n) writeKey(km, n);
-      bool finished = true;
-      for (int k = m; k >= 1 && finished; --k) finished = readKey(keys::LevelsCompletedMode(k)) == 10;
-      if (finished) {
-        writeKey(keys::Unlockmode(m + 1), 1);
-        payBonus(m);
-      }
-    } else if (readKey(km) < n) {
-      writeKey(km, n);
-      if (readKey(km) == 10) payBonus(5);
-    }
-    analytics::logEvent("lvl_mode" + std::to_string(m) + std::to_string(readKey(km)) + "_win");
-  }
-  for (int k : {3, 2, 1})
-    engine().log().info("show level number after 3rd mode 10th level : " +
-                        std::to_string(readKey(keys::LevelsCompletedMode(k))));
+  // The outcome's writes (record, unlock, bonus marker, bonus, level cash) reach the disk as
+  // one commit when this batch ends: a kill at any moment leaves all of them or none.
   {
-    const std::string which = "completing level " + std::to_string(currentLevel) +
-                              (m >= 1 && m <= 5 ? " of mode " + std::to_string(m) : std::string());
-    payCash(engine().random().range(400, 500), which);
+    StoreBatch outcome(engine().store());
+    const int m = LevelSelectionStatics::modeValue;
+    if (m >= 1 && m <= 5) {
+      // The level that was played: a selected number outside 1 to 10 was played as level 1.
+      const int n = currentLevel;
+      const std::string km = keys::LevelsCompletedMode(m);
+      auto payBonus = [&](int mode) {
+        if (readKey(keys::CashRewarded(mode)) == 0) {
+          writeKey(keys::CashRewarded(mode), 1);
+          payCash(3000, "the mode " + std::to_string(mode) + " bonus");
+        }
+      };
+      if (m <= 4) {
+        if (readKey(km) < n) writeKey(km, n);
+        bool finished = true;
+        for (int k = m; k >= 1 && finished; --k) finished = readKey(keys::LevelsCompletedMode(k)) == 10;
+        if (finished) {
+          writeKey(keys::Unlockmode(m + 1), 1);
+          payBonus(m);
+        }
+      } else if (readKey(km) < n) {
+        writeKey(km, n);
+        if (readKey(km) == 10) payBonus(5);
+      }
+      analytics::logEvent("lvl_mode" + std::to_string(m) + std::to_string(readKey(km)) + "_win");
+    }
+    for (int k : {3, 2, 1})
+      engine().log().info("show level number after 3rd mode 10th level : " +
+                          std::to_string(readKey(keys::LevelsCompletedMode(k))));
+    {
+      const std::string which = "completing level " + std::to_string(currentLevel) +
+                                (m >= 1 && m <= 5 ? " of mode " + std::to_string(m) : std::string());
+      payCash(engine().random().range(400, 500), which);
+    }
   }
   adsOnOutcomePanels();
   if (AllAdsFunctions* a = adService()) a->showReelAdMobInterstital();
@@ -430,7 +436,8 @@ void GamePlayManager::Next() {
   // Every mode, mode 5 included, goes on to the level after the one just played.
   std::int32_t* lvl = LevelSelectionStatics::levelOfMode(LevelSelectionStatics::modeValue);
   if (!lvl) return;
-  *lvl += 1;
+  // A hand-set number at the 32-bit limit stays there rather than wrapping.
+  if (*lvl < INT32_MAX) *lvl += 1;
   setActive(loadingPanel, true);
 }
 

@@ -4,6 +4,7 @@
 #include "menus/Promotions.h"
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
+#include "platform/store/SettingsStore.h"
 #include "state/Keys.h"
 #include "state/Scenes.h"
 
@@ -185,11 +186,18 @@ void VehicleSelection::BtnClickSound() {
 void VehicleSelection::Buy() {
   const int i = activeObjectIdx;
   debugLine("Active Object Index " + std::to_string(i));
-  const std::int32_t cash = readInt(keys::TotalEarning);
   const bool priced = i >= 1 && i <= 14 && static_cast<size_t>(i) < prices.size() && prices[i] >= 0;
+  // A vehicle already owned is not sold again (a second press in the same frame, a second
+  // finger on the button): the cash is taken once.
+  if (priced && readInt(keys::VehicleOwned(i)) == 1) return;
+  const std::int32_t cash = readInt(keys::TotalEarning);
   if (priced && cash >= prices[i]) {
-    writeInt(keys::TotalEarning, cash - prices[i]);
-    writeInt(keys::VehicleOwned(i), 1);
+    {
+      // The price and the vehicle reach the disk together, or neither does.
+      StoreBatch purchase(Engine::get().store());
+      writeInt(keys::TotalEarning, cash - prices[i]);
+      writeInt(keys::VehicleOwned(i), 1);
+    }
     Engine::get().log().info("TotalEarning -" + std::to_string(prices[i]) + " for vehicle " + std::to_string(i) + " -> " +
                              std::to_string(cash - prices[i]));
     BtnClickSound();

@@ -37,6 +37,13 @@ void UiInput::process(Engine& engine, int width, int height, const std::vector<P
   for (const UiNode& n : layout_.nodes())
     if (auto* b = n.object->getComponent<Button>()) b->hovered = b->pressed = b->focused = false;
 
+  // A button acts at most once a frame, however many fingers or clicks release on it.
+  std::vector<const Button*> clicked;
+  auto clickOnce = [&](Button* b) {
+    if (std::find(clicked.begin(), clicked.end(), b) != clicked.end()) return false;
+    clicked.push_back(b);
+    return b->click();
+  };
   for (const PointerEvent& ev : pointers) {
     switch (ev.kind) {
       case PointerEvent::Kind::Down: {
@@ -62,7 +69,7 @@ void UiInput::process(Engine& engine, int width, int height, const std::vector<P
         if (!target) break;
         const UiHit hit = layout_.hitTest(ev.position);
         bool acted = false;
-        if (auto* b = dynamic_cast<Button*>(target); b && hit.button == b) acted = b->click();
+        if (auto* b = dynamic_cast<Button*>(target); b && hit.button == b) acted = clickOnce(b);
         else if (auto* t = dynamic_cast<Toggle*>(target); t && hit.toggle == t) acted = t->toggle();
         // A handler may have changed the screen: lay it out again before the next event.
         if (acted) layout_.build(engine, width, height);
@@ -83,7 +90,7 @@ void UiInput::process(Engine& engine, int width, int height, const std::vector<P
       case NavCommand::Clear: focused_.reset(); break;
       case NavCommand::Submit:
         if (Button* b = focused_.get(); b && b->gameObject() && b->gameObject()->activeInHierarchy()) {
-          if (b->click()) layout_.build(engine, width, height);
+          if (clickOnce(b)) layout_.build(engine, width, height);
         }
         break;
     }
