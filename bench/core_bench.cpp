@@ -71,6 +71,36 @@ static void BM_StoreWriteThrough(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreWriteThrough)->Iterations(3000);
 
+// The writes of one outcome (a level completion writes up to five keys, a purchase two) made
+// in one batch, one commit, against the same writes committed one by one. Each iteration is
+// one outcome; the figures are per outcome.
+static void storeOutcome(benchmark::State& state, bool grouped) {
+  SqliteStore store(benchDir(grouped ? "grouped" : "ungrouped"), nullptr);
+  const int keys = static_cast<int>(state.range(0));
+  std::vector<std::string> names;
+  for (int k = 0; k < keys; ++k) names.push_back("Key" + std::to_string(k));
+  std::vector<double> us;
+  int i = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    ++i;
+    if (grouped) {
+      StoreBatch batch(store);
+      for (auto& k : names) store.setInt(k, i);
+    } else {
+      for (auto& k : names) store.setInt(k, i);
+    }
+    us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+  }
+  std::sort(us.begin(), us.end());
+  state.counters["median_us"] = us[us.size() / 2];
+  state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+}
+static void BM_StoreOutcomeGrouped(benchmark::State& state) { storeOutcome(state, true); }
+static void BM_StoreOutcomeOneByOne(benchmark::State& state) { storeOutcome(state, false); }
+BENCHMARK(BM_StoreOutcomeGrouped)->Arg(1)->Arg(2)->Arg(5)->Iterations(2000);
+BENCHMARK(BM_StoreOutcomeOneByOne)->Arg(2)->Arg(5)->Iterations(2000);
+
 // A headless frame of 1,000 spinning objects that writes a key to the settings file, against
 // the same frame without the write (Arg 1: writes, 0: does not).
 static void BM_FrameWithStoreWrite(benchmark::State& state) {
