@@ -5,6 +5,7 @@
 // the process that held it.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -244,4 +245,21 @@ TEST(StoreFaults, ASecondCopyOnTheSameDataFolderIsRefusedAndAKilledOneLeavesNoLo
   GameRun third = runGame("dump\n", o);
   EXPECT_EQ(third.exitCode, 0) << third.err;
   EXPECT_EQ(third.last()["store"].value("TotalEarning", 0), 55);
+}
+
+TEST(StoreFaults, SomethingElseInTheLockFilesPlaceIsNamedAndDoesNotStopTheGame) {
+  // A FIFO would block an open without O_NONBLOCK; a directory cannot be locked.
+  for (const char* kind : {"fifo", "directory"}) {
+    SCOPED_TRACE(kind);
+    const std::string dir = freshDir("lockplace");
+    const std::string lock = dir + "/patrol.lock";
+    if (std::string(kind) == "fifo") ASSERT_EQ(mkfifo(lock.c_str(), 0644), 0);
+    else fs::create_directory(lock);
+    GameOptions o;
+    o.dataDir = dir;
+    GameRun run = runGame("set TotalEarning 3\ndump\n", o);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(linesWith(run.logLines(), "patrol.lock"), 1);
+    EXPECT_EQ(run.last()["store"].value("TotalEarning", 0), 3);
+  }
 }

@@ -108,7 +108,10 @@ int runApp(int argc, char** argv) {
   opt.contentDir = engine.contentDir;
   engine.dataDir = dataDir;
   opt.dataDir = engine.dataDir;
-  if (!folderLock.note().empty()) engine.log().debug("data folder: " + folderLock.note());
+  if (!folderLock.note().empty()) {
+    if (folderLock.noteIsQuiet()) engine.log().debug("data folder: " + folderLock.note());
+    else engine.log().warning("data folder: " + folderLock.note());
+  }
   engine.random().seed(opt.seed);
   engine.setStore(std::make_unique<SqliteStore>(engine.dataDir, &engine.log()));
   analytics::open(engine.dataDir, opt.seed);

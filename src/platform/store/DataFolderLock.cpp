@@ -35,7 +35,11 @@ DataFolderLock::DataFolderLock(const std::string& dir) {
 
   fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
   if (fd_ < 0) {
-    note_ = "'" + path + "' cannot be opened (" + std::strerror(errno) + "); another copy of the game is not kept out";
+    // A folder that is missing or read-only says so through the store; anything else in the
+    // lock file's place (a link, a FIFO, a directory) is named here.
+    const int err = errno;
+    note_ = "'" + path + "' cannot be opened (" + std::strerror(err) + "); another copy of the game is not kept out";
+    quiet_ = err == EROFS || err == EACCES || err == ENOENT || err == ENOTDIR;
     return;
   }
   struct stat st {};

@@ -22,13 +22,15 @@ class DataFolderLock {
   // A lock that could not be taken for another reason (no folder yet, a read-only folder):
   // the game runs, and this says why there is no lock ("" when there is one or no need).
   const std::string& note() const { return note_; }
+  // The note only repeats what the store will say (a missing or read-only folder).
+  bool noteIsQuiet() const { return quiet_; }
   // True once after another copy asked this one to come forward (main thread, once a frame).
   static bool takeRaiseRequest();
   static constexpr const char* kFileName = "patrol.lock";
 
  private:
   int fd_ = -1;
-  bool refused_ = false;
+  bool refused_ = false, quiet_ = false;
   std::string refusal_, note_;
 };
 
