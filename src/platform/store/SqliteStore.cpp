@@ -123,7 +123,7 @@ std::string SqliteStore::passingReason(int rc, const std::string& detail) const 
   return "settings.db cannot be written now (" + detail + ")";
 }
 
-SqliteStore::Verdict SqliteStore::openWritable(std::string& why) {
+SqliteStore::Verdict SqliteStore::openWritable(std::string& why, int busyMs) {
   std::error_code ec;
   if (fs::exists(path_, ec) && !fs::is_regular_file(path_, ec)) {
     why = "not a regular file";
@@ -139,7 +139,7 @@ SqliteStore::Verdict SqliteStore::openWritable(std::string& why) {
     return Verdict::Passing;
   };
   if (rc != SQLITE_OK) return fail(rc, db_ ? sqlite3_errmsg(db_) : "cannot open");
-  sqlite3_busy_timeout(db_, kBusyMs);
+  sqlite3_busy_timeout(db_, busyMs < 0 ? kBusyMs : busyMs);
   // SQLite falls back to reading only when the file cannot be opened for writing.
   if (sqlite3_db_readonly(db_, "main") == 1) return fail(SQLITE_READONLY, "opened for reading only");
   // Judge an existing file before anything writes to it, so a damaged one is set aside as it was.
@@ -154,6 +154,7 @@ SqliteStore::Verdict SqliteStore::openWritable(std::string& why) {
   rc = sqlite3_prepare_v2(db_, "INSERT INTO settings(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value=excluded.value",
                           -1, &upsert_, nullptr);
   if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(db_));
+  sqlite3_busy_timeout(db_, kBusyMs);
   return Verdict::Ok;
 }
 
@@ -327,7 +328,8 @@ bool SqliteStore::flush() {
 void SqliteStore::reopen() {
   closeDb();
   std::string why;
-  Verdict v = openWritable(why);
+  // While another program holds a lock, a retry gives up at once rather than stall a frame.
+  Verdict v = openWritable(why, 0);
   if (v == Verdict::Ok) {
     // Keys this run has not changed take the file's values (they could not be read before).
     std::map<std::string, std::int32_t> loaded;
