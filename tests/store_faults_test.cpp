@@ -168,8 +168,8 @@ TEST(StoreFaults, AReadOnlyFolderLoadsItsProgressAndSaysReadOnly) {
   EXPECT_FALSE(anythingSetAside(dir));
 }
 
-TEST(StoreFaults, TheNoticeIsSmallAndOnScreen) {
-  // The notice is a thin strip at the top of the screen, over every scene, taking no input.
+TEST(StoreFaults, TheNoticeSaysWhyOnScreen) {
+  // The notice: one short line at the top of the screen, over every scene (docs/screenshots/save-notice.png).
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   const std::string dir = freshDir("notice");
   seedStore(dir, {{"TotalEarning", 700}});

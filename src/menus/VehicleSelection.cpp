@@ -217,8 +217,11 @@ bool VehicleSelection::IsEnoughCash(int amount) {
 }
 
 void VehicleSelection::Play() {
-  writeInt(keys::Vehicle, activeObjectIdx);
-  writeInt(keys::SelectedVehicleIndex, activeObjectIdx);
+  {
+    StoreBatch choice(Engine::get().store());  // both copies of the choice, in one commit
+    writeInt(keys::Vehicle, activeObjectIdx);
+    writeInt(keys::SelectedVehicleIndex, activeObjectIdx);
+  }
   BtnClickSound();
   Engine::get().loadScene(scenes::LevelSelection);
 }
