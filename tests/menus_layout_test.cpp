@@ -1,5 +1,7 @@
-// Portrait layout of the menu screens: the canvas takes its portrait reference and objects
-// their portrait rects while the screen is taller than wide, and return to the authored ones.
+// Layout of the menu screens: the canvas takes its portrait reference and objects their portrait
+// rects while the screen is taller than wide, and return to the authored ones; buttons fit the
+// screen without overlapping; and on every screen and panel that shows an ad unit, landscape and
+// portrait, the unit covers no button and no label.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -116,3 +118,115 @@ TEST(MenuLayout, ButtonsFitTheScreenWithoutOverlapping) {
     }
   }
 }
+
+// ---------------------------------------------------------------- ads on every screen
+
+namespace {
+
+struct Box {
+  float x, y, w, h;
+  static Box of(const json& r) { return {r[0].get<float>(), r[1].get<float>(), r[2].get<float>(), r[3].get<float>()}; }
+  bool overlaps(const Box& o) const { return x < o.x + o.w - 0.5f && o.x < x + w - 0.5f && y < o.y + o.h - 0.5f && o.y < y + h - 0.5f; }
+  bool covers(float sw, float sh) const { return x <= 0.5f && y <= 0.5f && x + w >= sw - 1.f && y + h >= sh - 1.f; }
+};
+
+// A screen or panel as a player reaches it, the ad units it shows, and (for a panel that hides
+// everything under it) the part of the UI that is on screen.
+struct AdView {
+  const char* name;
+  const char* script;
+  std::vector<std::string> units;
+  const char* layer = "";
+};
+
+// From the first scene, every banner-type unit filled, through every screen and panel that
+// shows an ad unit; one run each way round.
+const std::vector<AdView>& adViews() {
+  static const std::vector<AdView> views = {
+      {"main menu", "", {"bannerView1"}},
+      {"settings", "press Canvas/Main/Settings\n", {"bannerViewRectangle"}},
+      {"settings closed", "call MainMenu.closeSettingPanel\n", {"bannerView1"}},
+      {"exit dialog", "press Canvas/Main/Exit\n", {"bannerViewRectangle"}},
+      {"more games from the exit dialog", "press Canvas/Exit/Card/MoreGames\n", {"bannerViewRectangle"}},
+      {"exit dialog answered no", "press Canvas/Promotions/Card/Close\nframes 20\ncall MainMenu.No\n", {"bannerView1"}},
+      {"video offer", "press Canvas/Main/VideoOffer\n", {"bannerView1"}},
+      {"share", "press Canvas/Video/Card/Close\nframes 20\npress Canvas/Main/Share\n", {"bannerView1"}},
+      {"garage", "call MainMenu.Play\nuntil-scene Garage 300\n", {"bannerView2"}},
+      {"garage, a locked vehicle", "press Canvas/Right\nframes 1\npress Canvas/Right\n", {"bannerView2"}},
+      {"garage video offer", "press Canvas/Top/FreeCash\n", {"bannerView2"}},
+      {"level selection", "press Canvas/Video/Card/Close\nframes 20\ncall VehicleSelection.Play\nuntil-scene LevelSelection 300\n",
+       {"bannerView4"}},
+      {"levels of mode 1", "press Canvas/Modes/Mode1\n", {"bannerView4"}},
+      {"level loading", "call LevelSelection.levelSelected 2\n", {"bannerViewRectangle2"}, "Canvas/Loading"},
+      {"play", "until-scene FinalScene 400\n", {"bannerView"}},
+      {"trial cars", "press Canvas/HUD/TrialButton\n", {"bannerView"}},
+      {"pause", "press Canvas/TrialCarsPanel/Card/CloseButton\nframes 5\ncall GamePlayManager.Pause\n", {"bannerViewRectangle4"}},
+      {"level complete", "call GamePlayManager.Resume\nframes 5\ncall GamePlayManager.LevelComplete\n", {"bannerViewRectangle3"}},
+      {"replay loading", "call GamePlayManager.Restart\n", {"bannerViewRectangle3"}},
+      {"level failed", "frames 260\ncall GamePlayManager.levelFailed\n", {"bannerViewRectangle3"}},
+  };
+  return views;
+}
+
+}  // namespace
+
+class MenuLayoutAds : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+// No button the player can press and no label on screen lies under a shown ad unit. What a
+// full-screen panel hides (everything drawn under the topmost full-screen layer) is not on screen.
+TEST_P(MenuLayoutAds, NoShownAdUnitCoversAControlOrALabel) {
+  const auto [w, h] = GetParam();
+  std::string script = "frames 1\n";
+  for (const char* u : {"bannerView", "bannerView1", "bannerView2", "bannerView3", "bannerView4", "bannerView5", "bannerView6",
+                        "bannerViewRectangle", "bannerViewRectangle1", "bannerViewRectangle2", "bannerViewRectangle3",
+                        "bannerViewRectangle4"})
+    script += std::string("ad primary loaded ") + u + "\n";
+  script += "until-scene MainMenu 600\nframes 2\n";
+  for (const AdView& v : adViews()) script += std::string(v.script) + "frames 15\ndump\n";
+  GameOptions o;
+  o.args = {"--offscreen", "--width", std::to_string(w), "--height", std::to_string(h), "--ads", "manual"};
+  GameRun run = patrol::test::runGame(script, o);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(run.dumps.size(), adViews().size());
+  const float sw = static_cast<float>(w), sh = static_cast<float>(h);
+  for (size_t i = 0; i < adViews().size(); ++i) {
+    const AdView& v = adViews()[i];
+    const json& d = run.dumps[i];
+    ASSERT_TRUE(d.contains("render")) << "no renderer";
+    const json& r = d["render"];
+    std::vector<std::string> shown;
+    for (auto& [field, unit] : d["ads"]["units"].items())
+      if (unit["visible"].get<bool>()) shown.push_back(field);
+    EXPECT_EQ(shown, v.units) << v.name;
+    std::vector<std::pair<std::string, Box>> ads;
+    int floor = -1;  // the topmost full-screen layer of the game's own UI
+    for (auto& b : r["blockers"]) {
+      const std::string path = b["path"];
+      if (path.rfind("AdNetworks/Banner", 0) == 0) ads.push_back({path, Box::of(b["rect"])});
+      else if (path.rfind("AdNetworks/", 0) != 0 && Box::of(b["rect"]).covers(sw, sh)) floor = std::max(floor, b["node"].get<int>());
+    }
+    for (auto& b : r["buttons"])
+      if (Box::of(b["rect"]).covers(sw, sh)) floor = std::max(floor, b["node"].get<int>());
+    EXPECT_EQ(ads.size(), v.units.size()) << v.name << ": every shown unit is drawn";
+    auto onScreen = [&](const json& e) {
+      const std::string path = e["path"];
+      return path.rfind("AdNetworks/", 0) != 0 && e["node"].get<int>() > floor && path.rfind(v.layer, 0) == 0;
+    };
+    for (const auto& [unit, box] : ads) {
+      for (auto& b : r["buttons"]) {
+        if (!b["interactable"].get<bool>() || !onScreen(b) || Box::of(b["rect"]).covers(sw, sh)) continue;
+        EXPECT_FALSE(box.overlaps(Box::of(b["rect"]))) << b["path"] << " under " << unit << ": " << v.name << " at " << w << "x" << h;
+      }
+      for (auto& l : r["labels"]) {
+        if (!onScreen(l)) continue;
+        EXPECT_FALSE(box.overlaps(Box::of(l["rect"]))) << l["path"] << " (" << l["text"] << ") under " << unit << ": " << v.name
+                                                       << " at " << w << "x" << h;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(MenuLayout, MenuLayoutAds, ::testing::Values(std::pair{640, 360}, std::pair{360, 640}),
+                         [](const ::testing::TestParamInfo<std::pair<int, int>>& i) {
+                           return i.param.first > i.param.second ? std::string("Landscape") : std::string("Portrait");
+                         });

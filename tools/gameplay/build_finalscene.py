@@ -101,8 +101,11 @@ def backdrop():
     return [rect(stretch=True), image("#000000a0", sprite="", raycast=True)]
 
 
-def card(name, size, children, pos=(0, 0)):
-    return {"name": name, "components": [rect((0.5, 0.5), pos, size), image(CARD, radius=40)], "children": children}
+def card(name, size, children, pos=(0, 0), portrait_pos=None):
+    comps = [rect((0.5, 0.5), pos, size)]
+    if portrait_pos is not None:
+        comps.append(portrait(portrait_pos))
+    return {"name": name, "components": comps + [image(CARD, radius=40)], "children": children}
 
 
 def tick(name):
@@ -117,6 +120,19 @@ def toggle(name, caption, op, pos):
                            {"type": "Button", "onClick": [call(op)]}],
             "children": [{"name": "Label", "components": [rect((0, 0.5), (150, 0), (260, 100)), text(caption, 44)]},
                          tick("Tick")]}
+
+
+def portrait(pos=None, anchor=None, size=None):
+    # The place on portrait screens (PortraitRect); unset members keep the landscape rect.
+    p = {"type": "PortraitRect"}
+    if anchor:
+        p["anchorMin"] = list(anchor)
+        p["anchorMax"] = list(anchor)
+    if pos is not None:
+        p["anchoredPosition"] = [round(v, 1) for v in pos]
+    if size:
+        p["sizeDelta"] = [round(v, 1) for v in size]
+    return p
 
 
 def coin(pos, size=64, anchor=(0, 0.5)):
@@ -164,11 +180,14 @@ def car_picture(vehicle):
 # ---------------------------------------------------------------- HUD and panels
 
 def hud():
+    # The play banner takes the top-left corner (640 x 100 here in landscape, 320 x 50 screen
+    # pixels on a 540 wide portrait screen): the level and cash badges sit right of it in
+    # landscape, below it and the driving hint in portrait.
     top = [
-        {"name": "LevelBadge", "components": [rect((0, 1), (32, -32), (360, 110), (0, 1)), image(PANEL)],
-         "children": [label("LevelLabel", "Level : 1", 56)]},
-        {"name": "CashBadge", "components": [rect((0, 1), (412, -32), (380, 110), (0, 1)), image(PANEL)],
-         "children": [coin((56, 0)), label("CashLabel", "0", 56, GOLD, pos=(40, 0), box=(260, 80))]},
+        {"name": "LevelBadge", "components": [rect((0, 1), (672, -32), (300, 110), (0, 1)), portrait((32, -290)), image(PANEL)],
+         "children": [label("LevelLabel", "Level : 1", 50, box=(280, 80))]},
+        {"name": "CashBadge", "components": [rect((0, 1), (984, -32), (276, 110), (0, 1)), portrait((344, -290)), image(PANEL)],
+         "children": [coin((44, 0), 56), label("CashLabel", "0", 52, GOLD, pos=(40, 0), box=(180, 80))]},
         button("PauseButton", None, "Pause", anchor=(1, 1), pos=(-32, -32), size=(130, 130), pivot=(1, 1),
                children=[{"name": "BarLeft", "components": [rect((0.5, 0.5), (-18, 0), (22, 64)), image(WHITE, radius=6)]},
                          {"name": "BarRight", "components": [rect((0.5, 0.5), (18, 0), (22, 64)), image(WHITE, radius=6)]}]),
@@ -211,8 +230,10 @@ def hud():
 
 
 def pause_panel():
+    # The pause rectangle takes the bottom-left corner (600 x 500 here in landscape): the card
+    # and the promotion row stand right of it; in portrait the row sits under the card.
     return {"name": "PausePanel", "active": False, "components": backdrop(), "children": [
-        card("Card", (980, 860), [
+        card("Card", (980, 860), pos=(260, 0), portrait_pos=(0, 0), children=[
             label("Title", "PAUSED", 88, WHITE, pos=(0, 340), box=(800, 120)),
             button("ResumeButton", "RESUME", "Resume", pos=(0, 190)),
             button("RestartButton", "RESTART", "Restart", pos=(0, 40), color=GREY),
@@ -220,7 +241,8 @@ def pause_panel():
             toggle("SoundToggle", "SOUND", "Soundbtnclick", (-220, -260)),
             toggle("MusicToggle", "MUSIC", "Musicbtnclick", (220, -260)),
         ]),
-        {"name": "MoreGames", "components": [rect((0.5, 0), (0, 40), (1200, 120), (0.5, 0))], "children": [
+        {"name": "MoreGames", "components": [rect((0.5, 0), (260, 40), (1200, 120), (0.5, 0)),
+                                             portrait((0, -580), anchor=(0.5, 0.5))], "children": [
             button("PromoA", "HIGHWAY PURSUIT", "openPromoLinkA", pos=(-400, 0), size=(380, 100), color=GREY, caption_size=34),
             button("PromoB", "PRISON BUS", "openPromoLinkB", pos=(0, 0), size=(380, 100), color=GREY, caption_size=34),
             button("PromoTowTruck", "TOW TRUCK", "adsbtnClicked", "towtruck", pos=(400, 0), size=(380, 100), color=GREY,
@@ -230,8 +252,9 @@ def pause_panel():
 
 
 def complete_panel():
+    # The outcome rectangle takes the bottom-left corner: the card stands right of it.
     return {"name": "CompletePanel", "active": False, "components": backdrop(), "children": [
-        card("Card", (980, 760), [
+        card("Card", (980, 760), pos=(160, 0), portrait_pos=(0, 0), children=[
             label("Title", "LEVEL COMPLETE!", 84, GOLD, pos=(0, 270), box=(900, 120)),
             {"name": "Stars", "components": [rect((0.5, 0.5), (0, 140), (420, 120))], "children": [
                 {"name": f"Star{k}", "components": [rect((0.5, 0.5), ((k - 2) * 130, 0), (110, 110)), image(GOLD, sprite="star")]}
@@ -247,7 +270,7 @@ def complete_panel():
 
 def fail_panel():
     return {"name": "FailPanel", "active": False, "components": backdrop(), "children": [
-        card("Card", (980, 640), [
+        card("Card", (980, 640), pos=(160, 0), portrait_pos=(0, 0), children=[
             label("Title", "CRASHED!", 96, RED, pos=(0, 210), box=(900, 130)),
             label("Subtitle", "Mind the barricades, traffic and drops.", 40, MUTED, pos=(0, 100), box=(900, 60)),
             button("RestartButton", "TRY AGAIN", "Restart", pos=(0, -40), color=BLUE),
@@ -275,8 +298,9 @@ def trial_panel():
             ]})
     return {"name": "TrialCarsPanel", "active": False, "components": backdrop(), "children": [
         card("Card", (1400, 960), [
-            label("Title", "TRY A VEHICLE", 80, WHITE, pos=(0, 400), box=(1000, 110)),
-            label("Subtitle", "Watch a video and drive it for the rest of this level", 38, MUTED, pos=(0, 320), box=(1200, 60)),
+            # Clear of the play banner in the top-left corner.
+            label("Title", "TRY A VEHICLE", 80, WHITE, pos=(0, 380), box=(1000, 110)),
+            label("Subtitle", "Watch a video and drive it for the rest of this level", 38, MUTED, pos=(0, 305), box=(1200, 60)),
             {"name": "Cars", "components": [rect((0.5, 0.5), (0, -40), (1300, 680))], "children": cards},
             button("CloseButton", "\u2715", "unlockCarGamePlay", 21, anchor=(1, 1), pos=(-24, -24), size=(100, 100),
                    pivot=(1, 1), color=RED, caption_size=56),

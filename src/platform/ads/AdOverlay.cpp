@@ -163,15 +163,17 @@ GameObject* buildOverlay(GameObject* root, const ShowView& v) {
   GameObject* badge = node(o, "Badge", Box{{0.f, 1.f}, {0.f, 1.f}, {0.f, 1.f}, {40.f, -40.f}, {180.f, 60.f}});
   image(badge, kGold, 10.f);
   text(badge, "Label", stretch(), "Test Ad", 32, kInk);
-  GameObject* card = node(o, "Card", centred({0.f, 40.f}, {1100.f, 580.f}));
+  const bool portrait = Engine::get().screenHeight > Engine::get().screenWidth;
+  GameObject* card = node(o, "Card", centred({0.f, 40.f}, {portrait ? 980.f : 1100.f, 580.f}));
   image(card, accent, 36.f);
   const std::string kind = v.video ? "Rewarded video" : "Full-screen ad";
   const std::string who = v.network == 1 ? "Second network" : "Primary network";
-  text(card, "Title", centred({0.f, 90.f}, {1000.f, 110.f}), kind, 88, {1.f, 1.f, 1.f, 1.f});
-  text(card, "Detail", centred({0.f, -30.f}, {1000.f, 60.f}), who + " test ad", 44, {0.92f, 0.94f, 1.f, 1.f});
-  text(o, "Info", centred({0.f, -330.f}, {1200.f, 60.f}), "", 40, {0.85f, 0.87f, 0.92f, 1.f});
+  const float wide = portrait ? 900.f : 1000.f;
+  text(card, "Title", centred({0.f, 90.f}, {wide, 110.f}), kind, portrait ? 76 : 88, {1.f, 1.f, 1.f, 1.f});
+  text(card, "Detail", centred({0.f, -30.f}, {wide, 60.f}), who + " test ad", 44, {0.92f, 0.94f, 1.f, 1.f});
+  text(o, "Info", centred({0.f, -330.f}, {wide, 60.f}), "", 40, {0.85f, 0.87f, 0.92f, 1.f});
   if (v.video) {
-    GameObject* bar = node(o, "Progress", centred({0.f, -400.f}, {1200.f, 28.f}));
+    GameObject* bar = node(o, "Progress", centred({0.f, -400.f}, {wide, 28.f}));
     image(bar, {0.25f, 0.27f, 0.33f, 1.f}, 14.f);
     GameObject* fill = node(bar, "Fill", stretch());
     Image* f = image(fill, kGold, 14.f);
@@ -294,6 +296,12 @@ void AdViews::sync() {
   }
   if (!anyUnit && shows.empty() && !root_.get()) return;  // nothing to draw yet
   GameObject* root = ensureRoot();
+  // Density-independent sizes: the reference canvas turns with the screen.
+  if (auto* canvas = root->getComponent<Canvas>()) {
+    const bool portrait = Engine::get().screenHeight > Engine::get().screenWidth;
+    canvas->referenceWidth = portrait ? 1080.f : 1920.f;
+    canvas->referenceHeight = portrait ? 1920.f : 1080.f;
+  }
 
   for (auto& b : banners) {
     auto it = banners_.find(b.unit->serial);

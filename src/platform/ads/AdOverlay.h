@@ -22,8 +22,9 @@ class GameObject;
 
 namespace patrol::ads {
 
-// Reference pixels per density-independent pixel of an ad size on the 1920x1080 canvas
-// (a 540 dp tall landscape phone).
+// Reference pixels per density-independent pixel of an ad size on the 1920x1080 canvas (a
+// 540 dp tall landscape phone); in portrait the canvas is 1080x1920, so a unit keeps its size
+// in pixels when the phone turns, as a real one does.
 inline constexpr float kDensity = 2.f;
 
 // The buttons of a full-screen ad call this component on its overlay object.

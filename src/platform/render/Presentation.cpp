@@ -357,6 +357,7 @@ json Presentation::dumpMember() const {
       auto* b = n.object->getComponent<Button>();
       if (!b || n.hidden) continue;
       buttons.push_back({{"path", n.object->path()},
+                         {"node", &n - renderer_->ui().lastLayout().nodes().data()},
                          {"rect", {n.screenMin.x, n.screenMin.y, n.screenMax.x - n.screenMin.x, n.screenMax.y - n.screenMin.y}},
                          {"interactable", b->interactable},
                          {"pressed", b->pressed},
@@ -364,6 +365,23 @@ json Presentation::dumpMember() const {
                          {"focused", b->focused}});
     }
   j["buttons"] = buttons;
+  // Where the labels are, and what takes a press without being a button (panels, ad units),
+  // for layout checks; "node" is the drawing order.
+  json labels = json::array(), blockers = json::array();
+  if (renderer_) {
+    const auto& nodes = renderer_->ui().lastLayout().nodes();
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      const UiNode& n = nodes[i];
+      if (n.hidden) continue;
+      const json rect = {n.screenMin.x, n.screenMin.y, n.screenMax.x - n.screenMin.x, n.screenMax.y - n.screenMin.y};
+      if (auto* t = n.object->getComponent<Text>(); t && !t->text.empty())
+        labels.push_back({{"path", n.object->path()}, {"node", i}, {"rect", rect}, {"text", t->text}});
+      if (auto* img = n.object->getComponent<Image>(); img && img->raycastTarget && !n.object->getComponent<Button>())
+        blockers.push_back({{"path", n.object->path()}, {"node", i}, {"rect", rect}});
+    }
+  }
+  j["labels"] = labels;
+  j["blockers"] = blockers;
   return j;
 }
 
