@@ -15,7 +15,7 @@ using namespace patrol::test;
 
 namespace {
 
-constexpr std::uint64_t kRecordedHash = 0x72936404758ead13ull;
+constexpr std::uint64_t kRecordedHash = 0x9da7f772cd913f98ull;
 
 GameRun scriptedDrive() {
   std::ostringstream s;

@@ -181,7 +181,7 @@ TEST(CoursesContent, SwitchingACourseOnBuildsItsRoadBarriersAndSolids) {
   ASSERT_TRUE(road->findChild("Road1"));
   ASSERT_TRUE(road->findChild("Road2"));
   EXPECT_FALSE(road->findChild("Road3"));
-  for (auto* name : {"Road1", "Road2", "Barriers"}) EXPECT_TRUE(road->findChild(name)->getComponent<MeshCollider>()) << name;
+  for (auto* name : {"Road1", "Road2", "BarrierSolid"}) EXPECT_TRUE(road->findChild(name)->getComponent<MeshCollider>()) << name;
   int solids = 0, expected = 0;
   for (auto& ch : road->children()) solids += ch->name().rfind("Solid", 0) == 0;
   for (const CourseFeature& f : c->features) expected += f.kind == "barricade" || f.kind == "parked";

@@ -2,9 +2,16 @@
 // measures top speed, 0-100 km/h, cornering speed on the skidpad and braking distance from
 // 100 km/h, writes the garage stat bars back into the table (speed <- top speed,
 // acceleration <- 0-100 time, handling <- cornering speed, grip <- braking distance) and the
-// figures to tools/vehicle_tune_results.json, and prints the table.
+// figures to tools/vehicle_tune_results.json, and prints the table. The steering at full
+// lock (turning radius, yaw rate and how quickly it builds) at 20, 60 and 100 km/h goes into
+// the results too.
 //
-//   vehicle_tune [--source DIR] [--only N] [--dry-run]
+// --walls drives into the wall lane's straight barrier instead: approach speeds 50, 90 and
+// 130 km/h at 5, 15, 30, 60 and 90 degrees, printed as a Markdown table (the one in
+// docs/DRIVING.md) for one vehicle (0 unless --only N), then the worst cases of every vehicle.
+// It writes nothing.
+//
+//   vehicle_tune [--source DIR] [--only N] [--dry-run] [--walls | --case KMH DEGREES]
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -29,10 +36,12 @@ using ordered = nlohmann::ordered_json;
 namespace {
 
 int usage() {
-  std::cerr << "usage: vehicle_tune [--source DIR] [--only N] [--dry-run]\n"
+  std::cerr << "usage: vehicle_tune [--source DIR] [--only N] [--dry-run] [--walls | --case KMH DEGREES]\n"
                "  --source DIR  the game's source folder (content/ and tools/ inside)\n"
                "  --only N      measure vehicle N only (prints, writes nothing)\n"
-               "  --dry-run     measure and print, write nothing\n";
+               "  --dry-run     measure and print, write nothing\n"
+               "  --walls       the barrier table instead (prints, writes nothing)\n"
+               "  --case K A    one barrier run at K km/h and A degrees (with --only N: vehicle N)\n";
   return 2;
 }
 
@@ -59,17 +68,83 @@ bool writeFile(const std::string& file, const std::string& text) {
   return std::rename(tmp.c_str(), file.c_str()) == 0;
 }
 
+constexpr float kSteerSpeeds[] = {20.f, 60.f, 100.f};
+constexpr float kWallSpeeds[] = {50.f, 90.f, 130.f};
+constexpr float kWallAngles[] = {5.f, 15.f, 30.f, 60.f, 90.f};
+
+// What a barrier hit should do: a glancing hit at 15 degrees and 90 km/h keeps 70 km/h and
+// leaves parallel; head-on is a stop; nothing rolls, climbs or stays stuck.
+std::string wallVerdict(const WallResult& w) {
+  std::string bad;
+  if (!w.touched) return "missed the barrier";
+  if (w.rolled()) bad += " rolled";
+  if (w.climbed()) bad += " climbed";
+  if (w.stuck()) bad += " stuck";
+  if (w.angle == 15.f && w.speed == 90.f && (w.exitSpeed < 70.f || std::abs(w.exitHeading) > 5.f)) bad += " lost the glance";
+  if (w.angle == 90.f && !w.stopped()) bad += " not stopped";
+  return bad.empty() ? "ok" : bad.substr(1);
+}
+
+int walls(VehicleTrials& trials, int only) {
+  const VehicleTable& table = VehicleTable::get();
+  if (!trials.hasWall()) {
+    std::cerr << "vehicle_tune: the test track has no wall lane (TestTrack.wall)\n";
+    return 1;
+  }
+  int failures = 0;
+  const int shown = only >= 0 ? only : 0;
+  trials.select(shown);
+  std::printf("Vehicle %d (%s): coasting with the wheel straight from the first touch; exit 1 s after it.\n\n", shown,
+              table.row(shown).name.c_str());
+  std::printf("| approach | angle | exit km/h | kept | nose to wall | travel to wall | tilt max | drives off at | verdict |\n");
+  std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
+  for (float v : kWallSpeeds)
+    for (float a : kWallAngles) {
+      const WallResult w = trials.wallRun(v, a);
+      const std::string verdict = wallVerdict(w);
+      if (verdict != "ok") ++failures;
+      std::printf("| %.0f km/h | %.0f° | %.1f | %.0f%% | %+.1f° | %+.1f° | %.1f° | %.0f km/h | %s |\n", v, a, w.exitSpeed,
+                  100.f * w.exitSpeed / v, w.exitHeading, w.exitTravel, w.maxTilt, w.recovered, verdict.c_str());
+    }
+  if (only >= 0) return failures == 0 ? 0 : 3;
+  std::printf("\nEvery vehicle, all fifteen cases each:\n\n");
+  std::printf("| # | vehicle | 15° at 90 km/h | nose | 90° exit | most tilt | slowest drive-off | cases not ok |\n");
+  std::printf("|---:|---|---:|---:|---:|---:|---:|---:|\n");
+  for (size_t i = 0; i < table.size(); ++i) {
+    trials.select(static_cast<int>(i));
+    WallResult glance;
+    float headOn = 0.f, tilt = 0.f, slowest = 1e9f;
+    int bad = 0;
+    for (float v : kWallSpeeds)
+      for (float a : kWallAngles) {
+        const WallResult w = trials.wallRun(v, a);
+        if (wallVerdict(w) != "ok") ++bad;
+        if (v == 90.f && a == 15.f) glance = w;
+        if (a == 90.f) headOn = std::max(headOn, w.exitSpeed);
+        tilt = std::max(tilt, w.maxTilt);
+        slowest = std::min(slowest, w.recovered);
+      }
+    failures += bad;
+    std::printf("| %zu | %s | %.1f km/h | %+.1f° | ≤ %.1f km/h | %.1f° | %.0f km/h | %d |\n", i, table.row(static_cast<int>(i)).name.c_str(),
+                glance.exitSpeed, glance.exitHeading, headOn, tilt, slowest, bad);
+  }
+  return failures == 0 ? 0 : 3;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string source = PATROL_SOURCE_DIR;
   int only = -1;
-  bool dry = false;
+  bool dry = false, wallTable = false;
+  float caseSpeed = 0.f, caseAngle = 0.f;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--source" && i + 1 < argc) source = argv[++i];
     else if (a == "--only" && i + 1 < argc) only = std::atoi(argv[++i]);
     else if (a == "--dry-run") dry = true;
+    else if (a == "--walls") wallTable = true;
+    else if (a == "--case" && i + 2 < argc) wallTable = true, caseSpeed = std::strtof(argv[i + 1], nullptr), caseAngle = std::strtof(argv[i + 2], nullptr), i += 2;
     else return usage();
   }
   const std::string content = source + "/content";
@@ -102,7 +177,17 @@ int main(int argc, char** argv) {
     std::cerr << "vehicle_tune: " << tableFile << " has no vehicles\n";
     return 1;
   }
+  if (wallTable && caseSpeed > 0.f) {
+    trials.select(std::max(0, only));
+    const WallResult w = trials.wallRun(caseSpeed, caseAngle);
+    std::printf("%.0f km/h at %.0f°: exit %.1f km/h, nose %+.1f°, travel %+.1f°, tilt %.1f°, rise %.2f m, drives off at %.0f km/h: %s\n", w.speed,
+                w.angle, w.exitSpeed, w.exitHeading, w.exitTravel, w.maxTilt, w.maxRise, w.recovered, wallVerdict(w).c_str());
+    return 0;
+  }
+  if (wallTable) return walls(trials, only);
+
   std::vector<TrialResult> results;
+  std::vector<std::vector<SteerResult>> steering;
   const auto t0 = std::chrono::steady_clock::now();
   const double game0 = engine.time().time;
   std::printf("%-3s %-20s %9s %8s %10s %9s   %5s %5s %5s %5s\n", "#", "vehicle", "top km/h", "0-100 s", "bend km/h", "brake m",
@@ -114,6 +199,17 @@ int main(int argc, char** argv) {
     std::printf("%-3zu %-20s %9.1f %8.2f %10.1f %9.1f   %5.2f %5.2f %5.2f %5.2f\n", i, r.name.c_str(), r.topSpeed, r.zeroTo100,
                 r.cornering, r.braking, s.speed, s.acceleration, s.handling, s.grip);
     results.push_back(r);
+    std::vector<SteerResult> st;
+    for (float v : kSteerSpeeds) st.push_back(trials.steeringRun(v));
+    steering.push_back(st);
+  }
+  std::printf("\nFull lock at a held speed: km/h held, wheel lock, turning radius, steady yaw rate, time to 63%% of it, sideways g, slip\n");
+  for (size_t k = 0; k < results.size(); ++k) {
+    std::printf("%-3d %-20s", results[k].index, results[k].name.c_str());
+    for (const SteerResult& s : steering[k])
+      std::printf("  | %3.0f: %5.1f %4.1f° %6.1f m %5.1f°/s %.2f s %.2f g %+5.1f°%s", s.speed, s.held, s.lock, s.radius, s.yawRate, s.response,
+                  s.lateralG, s.slip, s.spun ? " SPUN" : "");
+    std::printf("\n");
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const double game = engine.time().time - game0;
@@ -137,7 +233,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   ordered measured = ordered::array();
-  for (const TrialResult& r : results) {
+  for (size_t k = 0; k < results.size(); ++k) {
+    const TrialResult& r = results[k];
     const VehicleStats s = statsFromTrial(r);
     ordered& row = doc["vehicles"][static_cast<size_t>(r.index)];
     row["stats"] = {{"speed", s.speed}, {"handling", s.handling}, {"acceleration", s.acceleration}, {"grip", s.grip}};
@@ -148,8 +245,23 @@ int main(int argc, char** argv) {
                         {"zeroTo100", rounded(r.zeroTo100, 100.0)},
                         {"cornering", rounded(r.cornering, 10.0)},
                         {"braking", rounded(r.braking, 10.0)}});
+    ordered st = ordered::array();
+    for (const SteerResult& s : steering[k])
+      st.push_back({{"speed", s.speed},
+                    {"held", rounded(s.held, 10.0)},
+                    {"lock", rounded(s.lock, 10.0)},
+                    {"radius", rounded(s.radius, 10.0)},
+                    {"yawRate", rounded(s.yawRate, 10.0)},
+                    {"response", rounded(s.response, 100.0)},
+                    {"lateralG", rounded(s.lateralG, 100.0)},
+                    {"slip", rounded(s.slip, 10.0)},
+                    {"spun", s.spun}});
+    measured.back()["steering"] = st;
   }
-  ordered out = {{"comment", "Written by tools/vehicle_tune: figures measured on the TestTrack scene (km/h, s, km/h on the 50 m skidpad, m from 100 km/h)."},
+  ordered out = {{"comment", "Written by tools/vehicle_tune: figures measured on the TestTrack scene (km/h, s, km/h on the 50 m skidpad, m from 100 km/h). "
+                             "steering: full lock held at a held speed (km/h): the speed held, the wheels' lock (degrees), the turn's radius (m), "
+                             "its steady yaw rate (degrees/s), the time from the wheel's step to 63% of that yaw rate (s), sideways g and the slip "
+                             "between nose and travel (degrees)."},
                  {"vehicles", measured}};
   if (!writeFile(tableFile, doc.dump(2) + "\n") || !writeFile(resultsFile, out.dump(2) + "\n")) {
     std::cerr << "vehicle_tune: cannot write the results\n";

@@ -17,7 +17,7 @@ namespace {
 
 // Driving constants. Distances in metres, speeds in m/s, game-time seconds.
 constexpr float kWheelBase = 2.6f;       // for turning the look-ahead into a steering angle
-constexpr float kFullLock = 0.6f;        // radians of steering the full axis is read as
+constexpr float kFullLock = 0.6f;        // radians of the steering terms below at full axis
 constexpr float kYawGain = 0.35f;        // correction per rad/s of yaw-rate error
 constexpr float kCrossGain = 0.06f;      // correction per metre off the line
 constexpr float kStuckSeconds = 2.5f;
@@ -155,7 +155,8 @@ void Autopilot::pollInput(Input& input) {
   }
 
   // --- stuck against something: back out a little, wheels the other way
-  if (reverseFor_ > 0.f) {
+  const bool backingOut = reverseFor_ > 0.f;
+  if (backingOut) {
     reverseFor_ -= dt;
     steer = -steer_;
     throttle = -0.7f;
@@ -169,6 +170,12 @@ void Autopilot::pollInput(Input& input) {
     stuckFor_ = 0.f;
   }
 
+  // The terms above ask for the wheel angle `steer` x refLock; the vehicle's own lock at this
+  // speed (it narrows to what the tyres can hold) turns that back into the axis.
+  if (!backingOut) {
+    const float refLock = 34.f * (1.f - 0.65f * std::clamp(std::abs(speed) / (150.f / 3.6f), 0.f, 1.f));
+    steer *= refLock / std::max(1.f, vc->steeringLock());
+  }
   steer_ = std::clamp(steer, -1.f, 1.f);
   throttle_ = std::clamp(throttle, -1.f, 1.f);
   input.setDeviceAxis("Horizontal", steer_ * steerSign_);

@@ -1,8 +1,10 @@
 // The geometry a course builds the first time it becomes active. Everything is derived
 // from the course's own data, so the scene file stays small:
 //   Road1..N     the asphalt ribbon of each road piece (RoadMesh) with a triangle collider
-//   Barriers     concrete barriers along both edges (one mesh, one triangle collider); none
-//                along an open edge over water, none over a jump's gap
+//   Barriers     concrete barriers along both edges (one mesh); none along an open edge over
+//                water, none over a jump's gap
+//   BarrierSolid their triangle collider, of the same blocks without the bevels (not drawn:
+//                where two bevelled blocks meet, a car scraping along caught the joint)
 //   Solids       box colliders for barricades and parked cars (their crash zones are the
 //                authored trigger objects)
 //   Scenery, Stripes, Checker, Water, Glow, Pools
@@ -101,7 +103,7 @@ void Course::build() {
   }
 
   // --- barriers: runs of near-straight 2 m steps merged into long blocks
-  MeshBuilder barriers, scenery, stripes, checker, water, glow, pools;
+  MeshBuilder barriers, barrierSolid, scenery, stripes, checker, water, glow, pools;
   for (const Vec2& piece : pieces) {
     const float a = std::max(0.f, piece.x), b = std::min(length(), piece.y);
     for (int side : {-1, 1}) {
@@ -111,7 +113,8 @@ void Course::build() {
         if (runStart < 0.f || endS - runStart < 0.5f) return;
         const Vec3 p0 = worldAt(runStart, side * barrierLat), p1 = worldAt(endS, side * barrierLat);
         const Vec3 d = glm::normalize(p1 - p0);
-        barriers.beam(p0 - d * 0.15f, p1 + d * 0.15f, kBarrierWidth, kBarrierHeight, pal.barrier, "bevelbox");
+        if (drawn) barriers.beam(p0 - d * 0.15f, p1 + d * 0.15f, kBarrierWidth, kBarrierHeight, pal.barrier, "bevelbox");
+        barrierSolid.beam(p0 - d * 0.15f, p1 + d * 0.15f, kBarrierWidth, kBarrierHeight, pal.barrier, "box");
         // a red and white band along the top every 4 m
         const float len = glm::length(p1 - p0);
         for (float u = 0.f; u < len; u += 4.f) {
@@ -142,7 +145,9 @@ void Course::build() {
       flush(b);
     }
   }
-  meshObject(self, "Barriers", barriers, nullptr, false, true);
+  if (drawn) meshObject(self, "Barriers", barriers, nullptr, false, false);
+  if (GameObject* solid = meshObject(self, "BarrierSolid", barrierSolid, nullptr, false, true))
+    solid->getComponent<MeshRenderer>()->setEnabled(false);
 
   // --- solid obstacles (colliders always; their looks only when drawn)
   int solidCount = 0;

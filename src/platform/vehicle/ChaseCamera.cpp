@@ -64,9 +64,17 @@ void ChaseCamera::lateUpdate() {
     q = car->rotation();
   }
 
-  // Sit behind the vehicle's heading, swinging round at turnRate.
+  // Sit behind where the vehicle is going: its heading, blended towards the heading of its
+  // travel (a slide or a drift shows as the car turned across the view), swinging round at
+  // turnRate.
   const Vec3 f = forwardOf(q);
-  const float yaw = std::atan2(f.x, f.z);
+  float yaw = std::atan2(f.x, f.z);
+  const Vec3 vel = rb ? rb->velocity() : Vec3(0.f);
+  const float flatSpeed = std::hypot(vel.x, vel.z);
+  if (flatSpeed > 2.f && vel.x * f.x + vel.z * f.z > 0.f) {
+    const float travel = std::atan2(vel.x, vel.z);
+    yaw = wrapAngle(yaw + wrapAngle(travel - yaw) * velocityBlend * std::clamp((flatSpeed - 2.f) / 6.f, 0.f, 1.f));
+  }
   if (!placed_) {
     heading_ = yaw;
     placed_ = true;
@@ -92,11 +100,14 @@ void ChaseCamera::lateUpdate() {
   Vec3 pos = self->position();
   pos += (desired - pos) * approach(followRate, dt);
   pos.y = std::max(pos.y, p.y + 0.6f);
-  const Vec3 look = p + back * lookAhead + Vec3(0.f, lookHeight, 0.f);
+  // Aim a little into the bend: the look point leads by bendLead seconds of the yaw rate.
+  const float yawRate = rb ? rb->angularVelocity().y : 0.f;
+  lead_ += (std::clamp(yawRate * bendLead, -0.35f, 0.35f) - lead_) * approach(4.f, dt);
+  const Vec3 aim(std::sin(heading_ + lead_), 0.f, std::cos(heading_ + lead_));
+  const Vec3 look = p + aim * lookAhead + Vec3(0.f, lookHeight, 0.f);
   Quat rot = lookRotation(look - pos);
 
   // Lean into turns (yaw rate to roll), and shake after a crash.
-  const float yawRate = rb ? rb->angularVelocity().y : 0.f;
   leanNow_ += (std::clamp(yawRate / 1.2f, -1.f, 1.f) * lean - leanNow_) * approach(3.f, dt);
   rot = rot * glm::angleAxis(glm::radians(-leanNow_), Vec3(0, 0, 1));
   Vec3 shakeOffset(0.f);
@@ -132,6 +143,8 @@ PATROL_COMPONENT(ChaseCamera) {
   t.field("fovGain", &ChaseCamera::fovGain);
   t.field("boostFov", &ChaseCamera::boostFov);
   t.field("lean", &ChaseCamera::lean);
+  t.field("velocityBlend", &ChaseCamera::velocityBlend);
+  t.field("bendLead", &ChaseCamera::bendLead);
   t.op("dropTarget", &ChaseCamera::dropTarget);
   t.op("switchOn", &ChaseCamera::switchOn);
   t.op("switchOff", &ChaseCamera::switchOff);

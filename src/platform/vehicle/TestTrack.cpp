@@ -34,6 +34,7 @@ PATROL_COMPONENT(TestTrack) {
   t.field("car", &TestTrack::car);
   t.field("startLine", &TestTrack::startLine);
   t.field("skidpad", &TestTrack::skidpad);
+  t.field("wall", &TestTrack::wall);
   t.field("skidpadRadius", &TestTrack::skidpadRadius);
   t.field("straightLength", &TestTrack::straightLength);
   t.op("selectVehicle", &TestTrack::selectVehicle);

@@ -55,6 +55,7 @@ class VehicleController : public Component {
   float engineSpeed() const { return rpm_; }  // 0 idle .. 1 the limiter
   float steering() const { return steer_; }   // -1 .. 1 of the current steering lock
   float steeringLock() const;                 // degrees the front wheels turn at full lock now
+  bool touchingWall() const { return touchingWall_; }  // scraping a wall (as of the last physics step)
   const VehicleRow& row() const;
 
   // Controls for a vehicle that is not the player's (traffic, benchmarks), used while it is
@@ -90,6 +91,7 @@ class VehicleController : public Component {
   void drive(const Controls& c, float dt);
   void shiftGears(float speedMs, float dt);
   void applyResistance(float dt);
+  void followWall(const Controls& c, float dt);
   void recreateSounds();
   void updateSounds();
   void playEffect(const char* child);
@@ -108,6 +110,9 @@ class VehicleController : public Component {
   bool boosting_ = false, wasBoosting_ = false;
   float crashCooldown_ = 0.f;
   float tyreSlip_ = 0.f;     // 0..1 for the tyre sound
+  bool touchingWall_ = false;
+  Vec3 wallNormal_{0.f};  // the wall last touched, outward and level
+  float wallFor_ = 0.f;   // game seconds it still lines the car up
   int builtIndex_ = -1;
   bool sirenSounding_ = false;
 };
@@ -117,8 +122,9 @@ class VehicleController : public Component {
 // The camera follows the vehicle's interpolated pose in lateUpdate (no jitter at any frame
 // rate). Each time it is switched on it first holds the pose it was given (a level's camera
 // start marker) until the vehicle has moved half a metre along the ground, then glides in
-// behind it. It looks ahead of the vehicle, leans into turns, pulls back and widens the Camera's field of view
-// a little with speed and boost, and shakes on a crash.
+// behind it. It sits behind where the vehicle is going (its heading blended towards the heading
+// of its travel), looks ahead and a little into the bend, leans into turns, pulls back and
+// widens the Camera's field of view a little with speed and boost, and shakes on a crash.
 class ChaseCamera : public Component {
  public:
   float distance = 6.2f;    // metres behind the vehicle at rest
@@ -131,6 +137,8 @@ class ChaseCamera : public Component {
   float fovGain = 9.f;      // extra degrees at 200 km/h
   float boostFov = 6.f;     // extra degrees while boosting
   float lean = 3.f;         // degrees of roll into a full turn
+  float velocityBlend = 0.6f;  // 0 behind the nose .. 1 behind the travel
+  float bendLead = 0.3f;    // seconds of yaw rate the aim leads into a bend (at most 20 degrees)
 
   // Detaches the camera from any parent and forgets the vehicle and its body: it stops following.
   void dropTarget();
@@ -151,7 +159,7 @@ class ChaseCamera : public Component {
   bool holding_ = true;  // keeping the start pose until the vehicle moves
   Vec3 anchor_{0.f};     // the vehicle's position when the hold began
   float heading_ = 0.f;  // yaw the camera sits behind, radians
-  float leanNow_ = 0.f, pull_ = 0.f, fovExtra_ = 0.f, baseFov_ = -1.f;
+  float leanNow_ = 0.f, pull_ = 0.f, fovExtra_ = 0.f, baseFov_ = -1.f, lead_ = 0.f;
   float shake_ = 0.f, shakeTime_ = 0.f;
 };
 

@@ -1,13 +1,25 @@
 // The raycast car: wheels on Bullet's raycast vehicle, an engine with automatic gears and a
-// boost, brakes, air drag and rolling resistance, steering that eases off with speed, and a
-// parking hold so a parked car stays put.
+// boost, brakes, air drag and rolling resistance, steering that narrows with speed to what the
+// tyres can hold, walls the car scrapes along, and a parking hold so a parked car stays put.
 //
-// Stages (game time): fixedUpdate reads the input (current vehicle only) and sets the wheel
-// forces for the coming physics step; update runs the sounds and the siren switch; lateUpdate
-// turns and spins the wheel models.
+// Stages (game time): fixedUpdate reads the input (current vehicle only), turns the car along a
+// wall it is scraping and sets the wheel forces for the coming physics step; update runs the
+// sounds and the siren switch; lateUpdate turns and spins the wheel models.
+//
+// Walls. Every contact of a vehicle's body with something static whose face is steeper than
+// about 50 degrees is a wall contact (barriers, the faces of blocks and decks). Bullet reports
+// it and the contact is reshaped before the solver sees it: it pushes level (a wall never lifts
+// the car onto itself), acts at the height of the body's centre of mass (it never tips the car
+// onto two wheels), with little friction and no bounce. So a glancing hit takes off the speed
+// into the wall and a little more, and the car scrapes on; then, while it touches, the car's
+// nose is turned towards the wall's direction of travel, as fast as it moves along the wall, so
+// it leaves parallel instead of being swung round to face the wall. Head-on nothing is left to
+// move along the wall and the car stops.
 #include "platform/vehicle/Vehicle.h"
 
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
 #include <algorithm>
@@ -44,6 +56,102 @@ float gearTop(int g, int n, float limit) { return limit * std::pow(static_cast<f
 float moveTowards(float v, float target, float step) {
   if (v < target) return std::min(target, v + step);
   return std::max(target, v - step);
+}
+
+// ---------------------------------------------------------------- walls
+
+constexpr float kWallSteepness = 0.65f;  // a static face whose normal's height is below this is a wall
+constexpr float kWallFriction = 0.15f;   // body against a wall (Bullet's default pair would be 0.72)
+constexpr float kSeamCos = 0.8f;         // a wall contact further than ~37 degrees off the wall being scraped...
+constexpr float kSeamDepth = 0.08f;      // ...and shallower than this (m) is a seam of the same wall
+constexpr float kWallLever = 0.f;        // share of a wall contact's lever round the centre of mass kept
+constexpr float kAlignLength = 2.5f;     // metres scraped along a wall that turn the nose 63% of the way to its line
+constexpr float kAlignMaxRate = 3.f;     // rad/s: the wall turns the car no faster than this
+constexpr float kAlignGrip = 20.f;       // 1/s: how quickly the yaw rate takes what the wall asks
+constexpr float kPivotRate = 1.4f;       // rad/s the nose slides off a wall it faces, full throttle and lock
+constexpr float kWallMemory = 0.35f;     // s after the last touch that the wall still lines the car up
+
+// The wall each vehicle's body touched in the last step (outward, level), for the seams below.
+struct WallMemory {
+  const btCollisionObject* body;
+  btVector3 normal;
+};
+std::vector<WallMemory>& wallMemory() {
+  static std::vector<WallMemory> v;
+  return v;
+}
+btVector3 lastWall(const btCollisionObject* body) {
+  for (const WallMemory& m : wallMemory())
+    if (m.body == body) return m.normal;
+  return btVector3(0, 0, 0);
+}
+void rememberWall(const btCollisionObject* body, const Vec3& n) {
+  for (WallMemory& m : wallMemory())
+    if (m.body == body) {
+      m.normal = btVector3(n.x, n.y, n.z);
+      return;
+    }
+  wallMemory().push_back({body, btVector3(n.x, n.y, n.z)});
+}
+
+// Bullet calls this for every contact point it adds or renews on a vehicle's body (the body
+// carries CF_CUSTOM_MATERIAL_CALLBACK). Body A of the point is colObj0.
+bool shapeWallContact(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper* w1, int, int) {
+  const btCollisionObject* a = w0->getCollisionObject();
+  const btCollisionObject* b = w1->getCollisionObject();
+  const bool carIsA = (a->getCollisionFlags() & btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK) != 0;
+  const btCollisionObject* car = carIsA ? a : b;
+  const btCollisionObject* other = carIsA ? b : a;
+  if (!(other->getCollisionFlags() & btCollisionObject::CF_STATIC_OBJECT) || other->hasContactResponse() == false) return false;
+  // The normal points from B to A; outward is from the wall to the car.
+  const btVector3 outward = carIsA ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
+  if (std::abs(outward.y()) >= kWallSteepness) return false;
+  btVector3 flat(outward.x(), 0, outward.z());
+  if (flat.length2() < 1e-8f) return false;
+  flat.normalize();
+  // A barrier is built of blocks; where two meet, the corner of the car catches the edge of the
+  // next block's end for a step or two, with a normal along the barrier that would stop the car
+  // dead. While the car scrapes a wall, a shallow contact far off that wall's normal is the same
+  // wall. (A second wall met at an angle presses deeper and is taken as it is.)
+  const btVector3 known = lastWall(car);
+  if (known.length2() > 0.5f && flat.dot(known) < kSeamCos && cp.getDistance() > -kSeamDepth) flat = known;
+  cp.m_normalWorldOnB = carIsA ? flat : -flat;
+  cp.m_combinedFriction = kWallFriction;
+  cp.m_combinedRestitution = 0;
+  // Both points moved to the height of the car's centre of mass (the body's origin), and most
+  // of the way in towards it: a level push there has no lever to roll or pitch the car, and
+  // only a little to swing it round (followWall turns it).
+  const btVector3 com = car->getWorldTransform().getOrigin();
+  const btVector3 at = carIsA ? cp.m_positionWorldOnA : cp.m_positionWorldOnB;
+  btVector3 shift = (com - at) * (1.f - kWallLever);
+  shift.setY(com.y() - at.y());
+  shift -= flat * flat.dot(shift);  // along the wall's face only: the gap to the wall stays
+  cp.m_positionWorldOnA += shift;
+  cp.m_positionWorldOnB += shift;
+  cp.m_localPointA = a->getWorldTransform().invXform(cp.m_positionWorldOnA);
+  cp.m_localPointB = b->getWorldTransform().invXform(cp.m_positionWorldOnB);
+  return true;
+}
+
+// The wall the body touches now, from the contacts of the last step: the mean of the outward
+// normals of wall contacts closer than a few centimetres (level, unit length), or zero.
+Vec3 touchedWall(btCollisionWorld& world, const btRigidBody* chassis) {
+  btVector3 sum(0, 0, 0);
+  btDispatcher* d = world.getDispatcher();
+  for (int i = 0, n = d->getNumManifolds(); i < n; ++i) {
+    const btPersistentManifold* m = d->getManifoldByIndexInternal(i);
+    const bool carIsA = m->getBody0() == chassis;
+    if (!carIsA && m->getBody1() != chassis) continue;
+    for (int k = 0; k < m->getNumContacts(); ++k) {
+      const btManifoldPoint& cp = m->getContactPoint(k);
+      if (cp.getDistance() > 0.04f || cp.m_normalWorldOnB.y() != 0.f) continue;  // only reshaped (level) contacts
+      sum += carIsA ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
+    }
+  }
+  sum.setY(0);
+  if (sum.length2() < 1e-6f) return Vec3(0.f);
+  sum.normalize();
+  return Vec3(sum.x(), 0.f, sum.z());
 }
 
 }  // namespace
@@ -171,6 +279,8 @@ void VehicleController::configureWheels() {
   const btVector3 down(0, -1, 0), axle(-1, 0, 0);
   btRigidBody* chassis = v->getRigidBody();
   chassis->setSleepingThresholds(0.3f, 0.3f);
+  chassis->setCollisionFlags(chassis->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+  gContactAddedCallback = shapeWallContact;
   for (int i = 0; i < 4; ++i) {
     const float x = (i % 2 == 0 ? -1.f : 1.f) * wheelTrack(b) * 0.5f;
     const float z = (i < 2 ? 1.f : -1.f) * b.wheelbase * 0.5f;
@@ -185,9 +295,17 @@ void VehicleController::configureWheels() {
 
 // ---------------------------------------------------------------- driving
 
+// Full lock at standstill is maxSteer. With speed it narrows to what the tyres can use: the
+// lock whose path (wheelbase over the turn's radius) would ask steerMargin times the sideways
+// grip the tyres have. So at any speed full lock is the tightest turn the car can hold, a little
+// past it, instead of a wheel angle that ploughs the front and scrubs the speed away; and a tap
+// of the wheel at speed is a quick lane change rather than a lurch.
 float VehicleController::steeringLock() const {
   const VehicleTuning& t = row().tuning;
-  return t.maxSteer * (1.f + (t.steerAtSpeed - 1.f) * std::clamp(std::abs(speedMs_) / (150.f / 3.6f), 0.f, 1.f));
+  const float v = std::abs(speedMs_);
+  const float grip = t.grip * kGravity * t.steerMargin;
+  const float held = std::atan(row().build.wheelbase * grip / std::max(v * v, 1e-3f)) * 180.f / kPi;
+  return std::min(t.maxSteer, held);
 }
 
 VehicleController::Controls VehicleController::readInput() const {
@@ -209,6 +327,7 @@ void VehicleController::fixedUpdate() {
   if (!v) return;
   const float dt = Engine::get().time().deltaTime;
   Controls c = rb->isKinematic ? Controls{} : this == current() ? readInput() : external_;
+  if (!rb->isKinematic) followWall(c, dt);
   drive(c, dt);
 
   // Crashes: a hard knock plays the crunch and shakes the camera.
@@ -234,9 +353,11 @@ void VehicleController::drive(const Controls& c, float dt) {
   speedMs_ = glm::dot(vel, fwd);
   const float speed = std::abs(speedMs_);
 
-  // Steering: the lock narrows with speed; the wheels turn at a limited rate.
+  // Steering: the lock narrows with speed; the wheel turns at a limited rate, a little slower
+  // at speed (steerSpeed at standstill, 60% of it from 150 km/h).
   const float lock = steeringLock();
-  steer_ = moveTowards(steer_, c.steer, t.steerSpeed / std::max(1.f, t.maxSteer) * dt);
+  const float rate = t.steerSpeed / std::max(1.f, t.maxSteer) * (1.f - 0.4f * std::clamp(speed / (150.f / 3.6f), 0.f, 1.f));
+  steer_ = moveTowards(steer_, c.steer, rate * dt);
   const float angle = steer_ * lock * kPi / 180.f;
   v->setSteeringValue(angle, 0);  // + turns towards +X (right)
   v->setSteeringValue(angle, 1);
@@ -304,6 +425,56 @@ void VehicleController::drive(const Controls& c, float dt) {
   for (int i = 0; i < v->getNumWheels(); ++i)
     if (v->getWheelInfo(i).m_raycastInfo.m_isInContact) skid = std::min(skid, v->getWheelInfo(i).m_skidInfo);
   tyreSlip_ = speed > 5.f ? std::clamp((1.f - skid) * 2.f, 0.f, 1.f) : 0.f;
+}
+
+// Scraping a wall: what is left of the speed into the wall goes, and the yaw rate is led
+// towards turning the nose along the wall (the end of the car that leads: reversing along a
+// wall lines the tail up), in proportion to how fast the car moves along it.
+void VehicleController::followWall(const Controls& c, float dt) {
+  PhysicsWorld* w = PhysicsWorld::instance();
+  btRaycastVehicle* v = w->raycastVehicle(*body(), false);
+  if (!v) return;
+  btRigidBody* chassis = v->getRigidBody();
+  const Vec3 touched = touchedWall(w->dynamics(), chassis);
+  rememberWall(chassis, touched);
+  touchingWall_ = touched != Vec3(0.f);
+  if (touchingWall_) {
+    wallNormal_ = touched;
+    wallFor_ = kWallMemory;
+  } else {
+    wallFor_ = std::max(0.f, wallFor_ - dt);
+    if (wallFor_ <= 0.f) return;
+  }
+  const Vec3 n = wallNormal_;
+  const btVector3 lv = chassis->getLinearVelocity();
+  Vec3 vel(lv.x(), lv.y(), lv.z());
+  const float into = glm::dot(vel, n);
+  if (touchingWall_ && into < 0.f) {
+    vel -= n * into;
+    chassis->setLinearVelocity(btVector3(vel.x, vel.y, vel.z));
+  }
+  Vec3 along(n.z, 0.f, -n.x);
+  const float slide = std::abs(glm::dot(vel, along));
+  Vec3 fwd = forwardOf(gameObject()->rotation());
+  fwd.y = 0.f;
+  if (glm::length(fwd) < 1e-3f) return;
+  fwd = glm::normalize(fwd);
+  const Vec3 line = glm::dot(fwd, along) >= 0.f ? along : -along;  // the leading end lines up
+  const float off = std::atan2(line.z * fwd.x - line.x * fwd.z, glm::dot(line, fwd));  // + nose right of the line
+  // The nose turns with the distance scraped: fast along the wall, quickly lined up; head-on,
+  // nothing moves along it and the car stays as it stopped.
+  const float want = std::clamp(-off * slide / kAlignLength, -kAlignMaxRate, kAlignMaxRate);
+  const float k = 1.f - std::exp(-kAlignGrip * std::clamp(slide / 3.f, 0.f, 1.f) * (wallFor_ / kWallMemory) * dt);
+  btVector3 av = chassis->getAngularVelocity();
+  av.setY(av.y() + (want - av.y()) * k);
+  // Nose against the wall, nearly still, on the throttle with the wheel turned: the nose slides
+  // along the wall the way the wheel points, so the car drives off without reversing.
+  const float facing = -glm::dot(fwd, n);
+  if (touchingWall_ && facing > 0.35f && std::abs(speedMs_) < 4.f && c.throttle > 0.05f && std::abs(steer_) > 0.1f) {
+    const float pivot = steer_ * kPivotRate * std::min(1.f, c.throttle);
+    av.setY(av.y() + (pivot - av.y()) * (1.f - std::exp(-8.f * dt)));
+  }
+  chassis->setAngularVelocity(av);
 }
 
 void VehicleController::shiftGears(float speedMs, float dt) {

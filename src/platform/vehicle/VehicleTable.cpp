@@ -126,7 +126,7 @@ void readTuning(Reader& r, const json& t, VehicleTuning& out) {
   r.num(t, s, "downforce", out.downforce, 0.f, 10.f);
   r.num(t, s, "brakeForce", out.brakeForce, 500.f, 100000.f);
   r.num(t, s, "maxSteer", out.maxSteer, 5.f, 60.f);
-  r.num(t, s, "steerAtSpeed", out.steerAtSpeed, 0.05f, 1.f);
+  r.num(t, s, "steerMargin", out.steerMargin, 0.5f, 5.f);
   r.num(t, s, "steerSpeed", out.steerSpeed, 10.f, 1000.f);
   r.num(t, s, "grip", out.grip, 0.2f, 10.f);
   r.num(t, s, "rearGrip", out.rearGrip, 0.3f, 2.f);

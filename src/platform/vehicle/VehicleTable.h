@@ -49,7 +49,7 @@ struct VehicleTuning {
   float downforce = 0.f;        // N per (m/s)^2
   float brakeForce = 11000.f;   // N, all wheels together
   float maxSteer = 34.f;        // degrees at standstill
-  float steerAtSpeed = 0.35f;   // fraction of maxSteer left at 150 km/h
+  float steerMargin = 1.5f;     // at speed, full lock asks this many times the grip (see steeringLock)
   float steerSpeed = 160.f;     // degrees per second the wheels turn
   float grip = 1.5f;            // tyre friction (Bullet friction slip)
   float rearGrip = 1.f;         // rear tyres' share of grip (below 1: tail-happy)

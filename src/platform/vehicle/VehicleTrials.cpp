@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
@@ -221,6 +222,141 @@ void VehicleTrials::corneringRun(TrialResult& r) {
   }
   r.cornering = best;
   d.release();
+}
+
+}  // namespace patrol
+
+namespace patrol {
+
+bool VehicleTrials::hasWall() const {
+  Track t = findTrack(e_);
+  return t.track && t.track->wall.get();
+}
+
+// On the long straight 1 km from the start, at the asked speed, then full lock to the right
+// (the open side of the straight) held for 4 s while the throttle holds the speed.
+SteerResult VehicleTrials::steeringRun(float kmh) {
+  SteerResult r;
+  r.speed = kmh;
+  Driver d{e_, findTrack(e_)};
+  if (!ready_) return r;
+  GameObject* start = d.t.track->startLine.get();
+  const float yaw0 = yawOf(start->rotation());
+  const Vec3 dir(std::sin(yaw0), 0.f, std::cos(yaw0)), right(std::cos(yaw0), 0.f, -std::sin(yaw0));
+  const Vec3 origin = start->position() + dir * 1000.f;
+  d.place(origin, yaw0);
+  d.t.body->setVelocity(dir * (kmh / 3.6f));
+  for (int i = 0; i < 60; ++i) {
+    const Vec3 p = d.pos() - origin;
+    d.controls(d.steerFor(wrap(d.yaw() - yaw0), glm::dot(p, right), 0.f), d.throttleFor(kmh), false);
+    d.frame();
+  }
+  const int frames = 240, steadyFrom = 150;
+  std::vector<float> yawRate;
+  float speedSum = 0.f, slipSum = 0.f, lockSum = 0.f;
+  for (int i = 0; i < frames; ++i) {
+    d.controls(1.f, d.throttleFor(kmh), false);
+    d.frame();
+    const Vec3 v = d.t.body->velocity();
+    const float w = d.t.body->angularVelocity().y;
+    yawRate.push_back(w);
+    const float travel = std::atan2(v.x, v.z);
+    const float slip = wrap(d.yaw() - travel) * 180.f / kPi;
+    if (std::hypot(v.x, v.z) > 2.f && std::abs(slip) > 30.f) r.spun = true;
+    if (i >= steadyFrom) {
+      speedSum += std::hypot(v.x, v.z);
+      slipSum += slip;
+      lockSum += d.t.car->steeringLock();
+    }
+  }
+  const float n = static_cast<float>(frames - steadyFrom);
+  float w = 0.f;
+  for (int i = steadyFrom; i < frames; ++i) w += yawRate[static_cast<size_t>(i)];
+  w /= n;
+  const float v = speedSum / n;
+  r.held = v * 3.6f;
+  r.slip = slipSum / n;
+  r.lock = lockSum / n;
+  r.yawRate = w * 180.f / kPi;
+  r.radius = std::abs(w) > 1e-3f ? v / std::abs(w) : 0.f;
+  r.lateralG = v * std::abs(w) / 9.81f;
+  for (int i = 0; i < frames; ++i)
+    if (yawRate[static_cast<size_t>(i)] >= 0.63f * w) {
+      r.response = static_cast<float>(i + 1) * static_cast<float>(kFrame);
+      break;
+    }
+  d.release();
+  return r;
+}
+
+// From a standing start placed so that the car's nearest corner is 1.5 m off the barrier, the
+// car is launched at the asked speed along its nose; the throttle holds the speed until the
+// first touch.
+WallResult VehicleTrials::wallRun(float kmh, float angleDegrees) {
+  WallResult r;
+  r.speed = kmh;
+  r.angle = angleDegrees;
+  Driver d{e_, findTrack(e_)};
+  if (!ready_ || !d.t.track->wall.get()) return r;
+  GameObject* mark = d.t.track->wall.get();
+  const float yaw0 = yawOf(mark->rotation());
+  const Vec3 along(std::sin(yaw0), 0.f, std::cos(yaw0)), toWall(std::cos(yaw0), 0.f, -std::sin(yaw0));
+  const Vec3 face = mark->position();
+  const float a = angleDegrees * kPi / 180.f;
+  const Vec3 dir = along * std::cos(a) + toWall * std::sin(a);
+  const VehicleBuild& b = d.t.car->row().build;
+  const float reach = b.length * 0.5f * std::sin(a) + b.width * 0.5f * std::cos(a);
+  const float run = (reach + 1.5f) / std::max(std::sin(a), 0.02f);
+  d.place(face - dir * run, yaw0 + a);
+  const float ground = d.pos().y;
+  d.t.body->setVelocity(dir * (kmh / 3.6f));
+
+  // The car's outline (its collider box) at its pose: the largest reach towards the barrier.
+  auto nearest = [&]() {
+    GameObject* o = d.t.car->gameObject();
+    const Quat q = o->rotation();
+    float m = -1e9f;
+    for (int i = 0; i < 8; ++i) {
+      const Vec3 u((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f);
+      const Vec3 c = o->position() + q * Vec3(b.width * u.x, b.height * (u.y + 0.5f), b.length * u.z);
+      m = std::max(m, glm::dot(c - face, toWall));
+    }
+    return m;
+  };
+  auto watch = [&]() {
+    const Vec3 up = upOf(d.t.car->gameObject()->rotation());
+    r.maxTilt = std::max(r.maxTilt, std::acos(std::clamp(up.y, -1.f, 1.f)) * 180.f / kPi);
+    r.maxRise = std::max(r.maxRise, d.pos().y - ground);
+  };
+  int touchAt = -1;
+  for (int i = 0; i < 600 && touchAt < 0; ++i) {
+    d.controls(0.f, d.throttleFor(kmh), false);
+    d.frame();
+    watch();
+    if (nearest() > -0.03f) touchAt = i;
+  }
+  if (touchAt < 0) {
+    d.release();
+    return r;
+  }
+  r.touched = true;
+  for (int i = 0; i < 60; ++i) {
+    d.controls(0.f, 0.f, false);
+    d.frame();
+    watch();
+  }
+  const Vec3 v = d.t.body->velocity();
+  r.exitSpeed = std::hypot(v.x, v.z) * 3.6f;
+  r.exitHeading = wrap(d.yaw() - yaw0) * 180.f / kPi;
+  r.exitTravel = r.exitSpeed > 1.f ? wrap(std::atan2(v.x, v.z) - yaw0) * 180.f / kPi : 0.f;
+  for (int i = 0; i < 240; ++i) {
+    d.controls(-1.f, 1.f, false);
+    d.frame();
+    watch();
+    r.recovered = std::max(r.recovered, std::abs(d.speed()));
+  }
+  d.release();
+  return r;
 }
 
 }  // namespace patrol

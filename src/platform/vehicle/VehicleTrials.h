@@ -1,6 +1,8 @@
 #pragma once
 // Measured driving on the test track, for the garage stats: top speed, 0-100 km/h, cornering
-// speed on the fixed-radius skidpad and braking distance from 100 km/h. The trials drive the
+// speed on the fixed-radius skidpad and braking distance from 100 km/h; and for the feel of
+// the driving: the steering at full lock at a held speed, and what the straight barrier of the
+// wall lane does to a car that runs into it at a given speed and angle. The trials drive the
 // real vehicle through the same input the player uses (held axes and keys), in fixed 1/60 s
 // frames of an engine that has the "TestTrack" scene loaded, so they are deterministic.
 // tools/vehicle_tune runs them for every vehicle; a test re-runs some to check the table.
@@ -21,6 +23,38 @@ struct TrialResult {
   float braking = 0.f;    // metres from 100 km/h to a stop, full brakes
 };
 
+// Full lock held at a held speed, from straight ahead (turning right, on the long straight).
+struct SteerResult {
+  float speed = 0.f;     // km/h asked
+  float held = 0.f;      // km/h held through the steady turn
+  float lock = 0.f;      // degrees the front wheels turn at full lock at that speed
+  float radius = 0.f;    // metres, of the steady turn's path
+  float yawRate = 0.f;   // degrees per second, steady
+  float response = 0.f;  // seconds from the wheel's step to 63% of the steady yaw rate
+  float lateralG = 0.f;  // steady sideways acceleration, g
+  float slip = 0.f;      // degrees between the nose and the travel in the steady turn
+  bool spun = false;     // the nose got more than 30 degrees off the travel: the car lost it
+};
+
+// The car runs into the wall lane's straight barrier at `speed` and `angle` (0 parallel, 90
+// head-on), then coasts with the wheel straight; the exit is taken 1 s after the first touch.
+// Then full throttle with the wheel turned away from the barrier, for 4 s, shows whether the
+// car can drive off without reversing.
+struct WallResult {
+  float speed = 0.f, angle = 0.f;  // km/h and degrees of the approach
+  bool touched = false;            // the car reached the barrier
+  float exitSpeed = 0.f;           // km/h, 1 s after the first touch
+  float exitHeading = 0.f;         // degrees between the nose and the barrier (+ into it)
+  float exitTravel = 0.f;          // degrees between the travel and the barrier (+ into it)
+  float maxTilt = 0.f;             // degrees the car leant or pitched at most
+  float maxRise = 0.f;             // metres the car rose above the road at most
+  float recovered = 0.f;           // km/h reached driving off
+  bool stopped() const { return exitSpeed < 5.f; }
+  bool rolled() const { return maxTilt > 30.f; }
+  bool climbed() const { return maxRise > 0.3f; }
+  bool stuck() const { return recovered < 20.f; }
+};
+
 // The garage bars from measured figures (a longer bar is always a better figure).
 VehicleStats statsFromTrial(const TrialResult& r);
 
@@ -37,6 +71,10 @@ class VehicleTrials {
   void straightRun(TrialResult& r);  // top speed and 0-100
   void brakingRun(TrialResult& r);
   void corneringRun(TrialResult& r);
+  SteerResult steeringRun(float kmh);
+  // Needs the track's wall marker (TestTrack::wall).
+  WallResult wallRun(float kmh, float angleDegrees);
+  bool hasWall() const;
 
  private:
   struct Impl;

@@ -1,0 +1,82 @@
+// Driving feel on the test track, in this process as tools/vehicle_tune runs it: the straight
+// barrier of the wall lane deflects a glancing car instead of stopping it (it scrapes on, keeps
+// most of its speed and leaves parallel), stops a head-on one, and never leaves a car rolled,
+// on top of the barrier or stuck facing it; full lock at speed is the tightest turn the tyres
+// hold, not a lurch that ploughs the speed away or spins the car.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/content/SceneLoader.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/vehicle/VehicleTrials.h"
+
+using namespace patrol;
+
+namespace {
+
+struct TrackEngine {
+  Engine engine;
+  TrackEngine() {
+    engine.contentDir = PATROL_CONTENT_DIR;
+    engine.log().setEcho(false);
+    auto loader = std::make_shared<SceneLoader>(engine.contentDir);
+    engine.setSceneFactory([loader](const std::string& n) { return loader->load(n); });
+    PhysicsWorld::install(engine);
+    engine.setScene(loader->load("TestTrack"));
+  }
+  ~TrackEngine() { PhysicsWorld::uninstall(engine); }
+};
+
+struct Hit {
+  int vehicle;
+  float kmh, angle;
+};
+
+}  // namespace
+
+TEST(VehicleWalls, GlancingHitsScrapeOnHeadOnStopsAndNothingSticks) {
+  TrackEngine track;
+  VehicleTrials trials(track.engine);
+  ASSERT_TRUE(trials.ready()) << trials.error();
+  ASSERT_TRUE(trials.hasWall());
+  // The free car and the fastest one; the glance the goal names, the harder angles, head-on.
+  const Hit hits[] = {{0, 90, 15}, {0, 130, 30}, {0, 90, 60}, {0, 50, 90}, {0, 130, 90}, {14, 90, 15}, {14, 130, 90}};
+  for (const Hit& h : hits) {
+    trials.select(h.vehicle);
+    const WallResult w = trials.wallRun(h.kmh, h.angle);
+    const std::string what = "vehicle " + std::to_string(h.vehicle) + " at " + std::to_string(static_cast<int>(h.kmh)) + " km/h, " +
+                             std::to_string(static_cast<int>(h.angle)) + " degrees";
+    ASSERT_TRUE(w.touched) << what;
+    if (h.angle == 15.f) {
+      EXPECT_GE(w.exitSpeed, 70.f) << what << ": a glancing hit keeps most of the speed";
+      EXPECT_LE(std::abs(w.exitHeading), 5.f) << what << ": and leaves parallel to the barrier";
+      EXPECT_LE(std::abs(w.exitTravel), 5.f) << what;
+    }
+    if (h.angle == 30.f) {
+      EXPECT_GE(w.exitSpeed, 0.5f * h.kmh) << what;
+    }
+    if (h.angle == 90.f) {
+      EXPECT_TRUE(w.stopped()) << what << ": head-on is a stop (" << w.exitSpeed << " km/h)";
+    }
+    EXPECT_FALSE(w.rolled()) << what << ": tilted " << w.maxTilt << " degrees";
+    EXPECT_FALSE(w.climbed()) << what << ": rose " << w.maxRise << " m";
+    EXPECT_FALSE(w.stuck()) << what << ": on the throttle with the wheel turned it reached only " << w.recovered << " km/h";
+  }
+}
+
+TEST(VehicleSteering, FullLockAtSpeedHoldsTheTurnWithoutPloughingOrSpinning) {
+  TrackEngine track;
+  VehicleTrials trials(track.engine);
+  ASSERT_TRUE(trials.ready()) << trials.error();
+  for (int v : {0, 14}) {
+    trials.select(v);
+    const SteerResult slow = trials.steeringRun(20.f), fast = trials.steeringRun(100.f);
+    EXPECT_LT(slow.radius, 6.f) << "vehicle " << v << ": at walking pace full lock turns tightly";
+    EXPECT_FALSE(fast.spun) << "vehicle " << v;
+    EXPECT_GE(fast.held, 90.f) << "vehicle " << v << ": full lock at 100 km/h turns at the tyres' limit instead of scrubbing the speed";
+    EXPECT_GE(fast.lateralG, 1.f) << "vehicle " << v << ": and still turns hard";
+    EXPECT_GE(fast.response, 0.12f) << "vehicle " << v << ": the yaw builds over a moment of game time, not in one step";
+  }
+}
