@@ -2,9 +2,11 @@
 // barrier of the wall lane deflects a glancing car instead of stopping it (it scrapes on, keeps
 // most of its speed and leaves parallel), stops a head-on one, and never leaves a car rolled,
 // on top of the barrier or stuck facing it; full lock at speed is the tightest turn the tyres
-// hold, not a lurch that ploughs the speed away or spins the car.
+// hold, not a lurch that ploughs the speed away or spins the car; and through a steady turn the
+// chase camera looks where the car is going instead of trailing outside the bend.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "platform/content/SceneLoader.h"
@@ -72,11 +74,15 @@ TEST(VehicleSteering, FullLockAtSpeedHoldsTheTurnWithoutPloughingOrSpinning) {
   ASSERT_TRUE(trials.ready()) << trials.error();
   for (int v : {0, 14}) {
     trials.select(v);
-    const SteerResult slow = trials.steeringRun(20.f), fast = trials.steeringRun(100.f);
+    const SteerResult slow = trials.steeringRun(20.f), mid = trials.steeringRun(60.f), fast = trials.steeringRun(100.f);
     EXPECT_LT(slow.radius, 6.f) << "vehicle " << v << ": at walking pace full lock turns tightly";
     EXPECT_FALSE(fast.spun) << "vehicle " << v;
     EXPECT_GE(fast.held, 90.f) << "vehicle " << v << ": full lock at 100 km/h turns at the tyres' limit instead of scrubbing the speed";
     EXPECT_GE(fast.lateralG, 1.f) << "vehicle " << v << ": and still turns hard";
     EXPECT_GE(fast.response, 0.12f) << "vehicle " << v << ": the yaw builds over a moment of game time, not in one step";
+    for (const SteerResult* s : {&mid, &fast}) {
+      EXPECT_LT(std::abs(s->cameraToTravel), 3.f) << "vehicle " << v << " at " << s->speed << " km/h: the camera looks along the travel";
+      EXPECT_GE(s->cameraToNose, -1.f) << "vehicle " << v << " at " << s->speed << " km/h: not outside the bend";
+    }
   }
 }

@@ -27,6 +27,7 @@
 #include "platform/content/SceneLoader.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/vehicle/Vehicle.h"
 #include "platform/vehicle/VehicleTable.h"
 #include "platform/vehicle/VehicleTrials.h"
 
@@ -211,6 +212,23 @@ int main(int argc, char** argv) {
                   s.lateralG, s.slip, s.spun ? " SPUN" : "");
     std::printf("\n");
   }
+  // The chase camera in those turns, and with its lead switched off (behind the nose only).
+  std::printf("\nChase camera in the steady full-lock turns: view to nose / view to travel, degrees (+ into the turn); lead off in brackets\n");
+  ChaseCamera* cam = engine.findObjectOfType<ChaseCamera>();
+  for (size_t k = 0; k < results.size() && cam; ++k) {
+    std::printf("%-3d %-20s", results[k].index, results[k].name.c_str());
+    trials.select(results[k].index);
+    const float blend = cam->velocityBlend, lead = cam->bendLead, follow = cam->followTurn;
+    for (const SteerResult& s : steering[k]) {
+      cam->velocityBlend = cam->bendLead = cam->followTurn = 0.f;
+      const SteerResult off = trials.steeringRun(s.speed);
+      cam->velocityBlend = blend;
+      cam->bendLead = lead;
+      cam->followTurn = follow;
+      std::printf("  | %3.0f: %+5.1f° %+5.1f° (%+5.1f° %+5.1f°)", s.speed, s.cameraToNose, s.cameraToTravel, off.cameraToNose, off.cameraToTravel);
+    }
+    std::printf("\n");
+  }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const double game = engine.time().time - game0;
   std::printf("\n%.0f s of driving in %.2f s (%.0fx real time)\n", game, wall, game / std::max(wall, 1e-9));
@@ -255,13 +273,15 @@ int main(int argc, char** argv) {
                     {"response", rounded(s.response, 100.0)},
                     {"lateralG", rounded(s.lateralG, 100.0)},
                     {"slip", rounded(s.slip, 10.0)},
-                    {"spun", s.spun}});
+                    {"spun", s.spun},
+                    {"cameraToNose", rounded(s.cameraToNose, 10.0)},
+                    {"cameraToTravel", rounded(s.cameraToTravel, 10.0)}});
     measured.back()["steering"] = st;
   }
   ordered out = {{"comment", "Written by tools/vehicle_tune: figures measured on the TestTrack scene (km/h, s, km/h on the 50 m skidpad, m from 100 km/h). "
                              "steering: full lock held at a held speed (km/h): the speed held, the wheels' lock (degrees), the turn's radius (m), "
-                             "its steady yaw rate (degrees/s), the time from the wheel's step to 63% of that yaw rate (s), sideways g and the slip "
-                             "between nose and travel (degrees)."},
+                             "its steady yaw rate (degrees/s), the time from the wheel's step to 63% of that yaw rate (s), sideways g, the slip "
+                             "between nose and travel (degrees), and the chase camera's view to the nose and to the travel (degrees, + into the turn)."},
                  {"vehicles", measured}};
   if (!writeFile(tableFile, doc.dump(2) + "\n") || !writeFile(resultsFile, out.dump(2) + "\n")) {
     std::cerr << "vehicle_tune: cannot write the results\n";

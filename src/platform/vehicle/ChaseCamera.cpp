@@ -88,7 +88,10 @@ void ChaseCamera::lateUpdate() {
     }
     holding_ = false;
   }
-  heading_ = wrapAngle(heading_ + wrapAngle(yaw - heading_) * approach(turnRate, dt));
+  // In a steady turn the smoothing alone would trail the car by yawRate / turnRate: aim that much
+  // ahead, so the camera swings round with the car instead of behind it.
+  const float turning = rb ? followTurn * std::clamp(rb->angularVelocity().y / std::max(0.5f, turnRate), -0.5f, 0.5f) : 0.f;
+  heading_ = wrapAngle(heading_ + wrapAngle(yaw + turning - heading_) * approach(turnRate, dt));
   const Vec3 back(std::sin(heading_), 0.f, std::cos(heading_));
 
   // Speed and boost pull the camera back and widen the view.
@@ -145,6 +148,7 @@ PATROL_COMPONENT(ChaseCamera) {
   t.field("lean", &ChaseCamera::lean);
   t.field("velocityBlend", &ChaseCamera::velocityBlend);
   t.field("bendLead", &ChaseCamera::bendLead);
+  t.field("followTurn", &ChaseCamera::followTurn);
   t.op("dropTarget", &ChaseCamera::dropTarget);
   t.op("switchOn", &ChaseCamera::switchOn);
   t.op("switchOff", &ChaseCamera::switchOff);

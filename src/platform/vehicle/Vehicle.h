@@ -123,7 +123,7 @@ class VehicleController : public Component {
 // rate). Each time it is switched on it first holds the pose it was given (a level's camera
 // start marker) until the vehicle has moved half a metre along the ground, then glides in
 // behind it. It sits behind where the vehicle is going (its heading blended towards the heading
-// of its travel), looks ahead and a little into the bend, leans into turns, pulls back and
+// of its travel, keeping up with it through a turn), looks ahead and a little into the bend, leans into turns, pulls back and
 // widens the Camera's field of view a little with speed and boost, and shakes on a crash.
 class ChaseCamera : public Component {
  public:
@@ -139,6 +139,7 @@ class ChaseCamera : public Component {
   float lean = 3.f;         // degrees of roll into a full turn
   float velocityBlend = 0.6f;  // 0 behind the nose .. 1 behind the travel
   float bendLead = 0.3f;    // seconds of yaw rate the aim leads into a bend (at most 20 degrees)
+  float followTurn = 1.f;   // 1: in a steady turn the camera keeps up with the car; 0: it trails by yawRate / turnRate
 
   // Detaches the camera from any parent and forgets the vehicle and its body: it stops following.
   void dropTarget();

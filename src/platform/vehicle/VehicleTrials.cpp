@@ -253,7 +253,8 @@ SteerResult VehicleTrials::steeringRun(float kmh) {
   }
   const int frames = 240, steadyFrom = 150;
   std::vector<float> yawRate;
-  float speedSum = 0.f, slipSum = 0.f, lockSum = 0.f;
+  float speedSum = 0.f, slipSum = 0.f, lockSum = 0.f, camNose = 0.f, camTravel = 0.f;
+  ChaseCamera* cam = e_.findObjectOfType<ChaseCamera>();
   for (int i = 0; i < frames; ++i) {
     d.controls(1.f, d.throttleFor(kmh), false);
     d.frame();
@@ -267,6 +268,11 @@ SteerResult VehicleTrials::steeringRun(float kmh) {
       speedSum += std::hypot(v.x, v.z);
       slipSum += slip;
       lockSum += d.t.car->steeringLock();
+      if (cam) {
+        const float view = yawOf(cam->gameObject()->rotation());
+        camNose += wrap(view - d.yaw()) * 180.f / kPi;
+        camTravel += wrap(view - travel) * 180.f / kPi;
+      }
     }
   }
   const float n = static_cast<float>(frames - steadyFrom);
@@ -275,6 +281,8 @@ SteerResult VehicleTrials::steeringRun(float kmh) {
   w /= n;
   const float v = speedSum / n;
   r.held = v * 3.6f;
+  r.cameraToNose = camNose / n;
+  r.cameraToTravel = camTravel / n;
   r.slip = slipSum / n;
   r.lock = lockSum / n;
   r.yawRate = w * 180.f / kPi;

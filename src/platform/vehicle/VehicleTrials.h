@@ -34,6 +34,9 @@ struct SteerResult {
   float lateralG = 0.f;  // steady sideways acceleration, g
   float slip = 0.f;      // degrees between the nose and the travel in the steady turn
   bool spun = false;     // the nose got more than 30 degrees off the travel: the car lost it
+  // The chase camera in the steady turn: degrees from its view (level) to the car's nose and
+  // to the car's travel, + into the turn (0 when the track has no chase camera).
+  float cameraToNose = 0.f, cameraToTravel = 0.f;
 };
 
 // The car runs into the wall lane's straight barrier at `speed` and `angle` (0 parallel, 90
