@@ -12,7 +12,14 @@ namespace {
 Engine& engine() { return Engine::get(); }
 }  // namespace
 
+// The camera-move flags belong to the level run: they are cleared when the level starts, not
+// when a vehicle starts. A trial vehicle swapped in during a move starts later in the same run
+// and takes the move over where it is, so the move still returns and the chase camera comes
+// back on, now behind the trial vehicle.
 void CompleteFail::start() {
+  GamePlayManager* run = career.get();
+  if (run && moveRun_.get() == run) return;
+  moveRun_.reset(run);
   lerpBoolf = false;
   resetlerpBoolf = false;
   lerpBoolfinish = false;

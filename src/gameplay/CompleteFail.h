@@ -39,6 +39,9 @@ class CompleteFail : public Component, public CompleteFailStatics {
   void enterZone(GameObject& zone);
 
  private:
+  // The gameplay controller whose level run the camera-move flags were last cleared for (empty
+  // once that scene is gone, whatever comes to live at its address).
+  static inline Ref<GamePlayManager> moveRun_;
   void moveCameraToward(GameObject* target, float dt);
   void switchChaseCamera(bool on);
 };
