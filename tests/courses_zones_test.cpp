@@ -10,7 +10,7 @@
 using namespace patrol;
 using patrol::test::Level;
 
-TEST(CoursesZones, EachSlowMotionZoneMovesTheViewToItsOwnSpot) {
+TEST(CoursesZones, EachSlowMotionZoneTakesTheViewBesideTheCarOnItsOwnSide) {
   struct Case {
     int mode, level;
     const char* zone;
@@ -40,8 +40,15 @@ TEST(CoursesZones, EachSlowMotionZoneMovesTheViewToItsOwnSpot) {
       slowed = std::abs(lv.engine.time().timeScale - k.timeScale) < 1e-4f;
     }
     EXPECT_TRUE(slowed) << "the zone's slow motion did not start";
-    EXPECT_LT(glm::distance(cine->position(), view->cinePosition), 0.01f);
-    EXPECT_LT(glm::distance(back->position(), view->cineStartPosition), 0.01f);
-    EXPECT_GT(glm::dot(forwardOf(cine->rotation()), forwardOf(quatFromEuler(view->cineRotation))), 0.9999f);
+    // The view travels beside the car on the zone's own side of the road, turned on the car;
+    // the return pose is behind the car.
+    GameObject* car = VehicleController::current()->gameObject();
+    const Vec3 right = zone->rotation() * Vec3(1, 0, 0);
+    const float zoneSide = glm::dot(view->cinePosition - zone->position(), right);
+    const float viewSide = glm::dot(cine->position() - car->position(), right);
+    EXPECT_GT(zoneSide * viewSide, 0.f) << "the view is on the other side of the road";
+    EXPECT_LT(glm::distance(cine->position(), car->position()), 12.f);
+    EXPECT_GT(glm::dot(forwardOf(cine->rotation()), glm::normalize(car->position() - cine->position())), 0.98f);
+    EXPECT_LT(glm::dot(back->position() - car->position(), forwardOf(car->rotation())), 0.f);
   }
 }

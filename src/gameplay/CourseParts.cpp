@@ -11,6 +11,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/render/Scene3D.h"
 #include "platform/vehicle/Vehicle.h"
+#include "state/Handover.h"
 
 namespace patrol {
 
@@ -90,6 +91,60 @@ void CourseCameraZone::onTriggerEnter(Collider& other) {
     back->setPosition(cineStartPosition);
     back->setRotation(quatFromEuler(cineStartRotation));
   }
+  // The side of the road the authored view stands on is the side the camera travels on.
+  const Vec3 right = gameObject()->rotation() * Vec3(1.f, 0.f, 0.f);
+  side_ = glm::dot(cinePosition - gameObject()->position(), right) < 0.f ? -1.f : 1.f;
+  tracking_ = true;
+  // A later zone of the course takes the poses over.
+  for (size_t i = 0; i < root->children().size(); ++i)
+    if (auto* z = root->children()[i]->getComponent<CourseCameraZone>(); z && z != this) z->tracking_ = false;
+  // At once, so the very first frame of the move glides toward the vehicle, not to the far
+  // authored view.
+  follow();
+}
+
+// The view travels beside the vehicle: travelOut metres out to the zone's side, 2.5 m up and
+// travelAhead metres ahead, turned on the vehicle's middle. From the chase camera's place
+// behind the vehicle the glide there passes no nearer than about 6 m, so the vehicle stays in
+// the picture all the way; the return pose is the chase camera's own place, where the chase
+// camera takes over.
+void CourseCameraZone::update() {
+  if (!tracking_) return;
+  if (!CompleteFailStatics::lerpBoolf && !CompleteFailStatics::lerpBoolfinish && !CompleteFailStatics::resetlerpBoolf) {
+    tracking_ = false;  // the move is over (or never began)
+    return;
+  }
+  follow();
+}
+
+void CourseCameraZone::follow() {
+  VehicleController* vc = VehicleController::current();
+  GameObject* car = vc ? vc->gameObject() : nullptr;
+  GameObject* root = gameObject()->parent();
+  if (!car || !root) return;
+  // The way the vehicle goes (its heading when it barely moves, or spins in the air).
+  Vec3 ahead = car->rotation() * Vec3(0.f, 0.f, 1.f);
+  Vec3 lead(0.f);
+  if (auto* rb = car->getComponent<Rigidbody>()) {
+    const Vec3 v = rb->velocity();
+    if (glm::length(Vec3(v.x, 0.f, v.z)) > 2.f) ahead = v;
+    // The camera closes on its target at 10/s: aiming a tenth of a second ahead keeps up.
+    lead = v * 0.1f;
+  }
+  ahead.y = 0.f;
+  ahead = glm::length(ahead) > 1e-3f ? glm::normalize(ahead) : Vec3(0.f, 0.f, 1.f);
+  const Vec3 right(ahead.z, 0.f, -ahead.x);
+  const Vec3 body = car->position() + lead + Vec3(0.f, 0.7f, 0.f);
+  if (GameObject* cine = root->findChild("CameraCine")) {
+    const Vec3 at = car->position() + lead + right * (travelOut * side_) + ahead * travelAhead + Vec3(0.f, 2.5f, 0.f);
+    cine->setPosition(at);
+    cine->setRotation(lookRotation(body - at));
+  }
+  if (GameObject* back = root->findChild("CameraCineStart")) {
+    const Vec3 from = car->position() + lead - ahead * 7.5f + Vec3(0.f, 3.2f, 0.f);
+    back->setPosition(from);
+    back->setRotation(lookRotation(car->position() + lead + ahead * 5.f + Vec3(0.f, 1.f, 0.f) - from));
+  }
 }
 
 // ------------------------------------------------------------------ weather dressing
@@ -164,6 +219,8 @@ PATROL_COMPONENT(CourseCameraZone) {
   t.field("cineRotation", &CourseCameraZone::cineRotation);
   t.field("cineStartPosition", &CourseCameraZone::cineStartPosition);
   t.field("cineStartRotation", &CourseCameraZone::cineStartRotation);
+  t.field("travelOut", &CourseCameraZone::travelOut);
+  t.field("travelAhead", &CourseCameraZone::travelAhead);
 }
 
 PATROL_COMPONENT(CourseDressing) { t.field("style", &CourseDressing::style); }

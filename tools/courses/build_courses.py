@@ -554,20 +554,25 @@ def look(from_p, to_p):
     return [r2(pitch), r2(yaw), 0]
 
 
-def cine_poses(course, path, s_focus, height_focus, side):
-    """A side view of the spot s_focus and the chase-like pose just past it."""
+def cine_poses(course, path, s_focus, height_focus, side, along, off, up):
+    """A trackside view of the spot s_focus (standing `along` metres past it, `off` metres
+    beyond the road's edge, `up` metres above the spot) and the chase-like pose just past it.
+    In the game the view turns to keep the car in the middle of the picture and the return
+    pose follows the car; these are where both start."""
     focus, yaw = path.world(s_focus, 0, height_focus)
-    cam, _ = path.world(s_focus - 6, side * (course["width"] / 2 + 14), height_focus + 4)
+    cam, _ = path.world(s_focus + along, side * (course["width"] / 2 + off), height_focus + up)
     after_s = s_focus + 14
     after_car, _ = path.world(after_s, 0, 1.0)
     back, _ = path.world(after_s - 7.5, 0, 3.2)
     return (vec(cam), look(cam, focus)), (vec(back), look(back, after_car))
 
 
-def camera_zone(name, tag, course, path, s_zone, s_focus, h_focus, side):
-    (cp, ce), (bp, be) = cine_poses(course, path, s_focus, h_focus, side)
+def camera_zone(name, tag, course, path, s_zone, s_focus, h_focus, side, along, off, up, travel=None):
+    (cp, ce), (bp, be) = cine_poses(course, path, s_focus, h_focus, side, along, off, up)
     comp = {"type": "CourseCameraZone", "cinePosition": cp, "cineRotation": ce,
             "cineStartPosition": bp, "cineStartRotation": be}
+    if travel:  # metres out and ahead of the car the view travels (the game's default 8, 3)
+        comp["travelOut"], comp["travelAhead"] = travel
     w = course["width"]
     return box_zone(name, tag, path, s_zone, 0, 2.5, (w, 5, 3), [comp]), ((cp, ce), (bp, be))
 
@@ -629,11 +634,13 @@ def build_course(mode, level, desc, where, caps):
     side = -1 if level % 2 else 1
     for k, j in enumerate(path.jumps):
         z, poses = camera_zone(f"JumpCamera{k + 1}", "lerpcamtrue", course, path, j["lip"] - 22,
-                               (j["lip"] + j["gap_end"]) / 2, j["height"] + 1.0, side)
+                               (j["lip"] + j["gap_end"]) / 2, j["height"] + 1.0, side, 2, 8, 2.0)
         zones.append(z)
         cine_pair = cine_pair or poses
     fin = course["finish_s"]
-    z, poses = camera_zone("FinishCamera", "lerpcamtrueFinish", course, path, fin - 40, fin, 2.0, -side)
+    # The finish: the view travels 6 m out and 6 m behind the car, the gantry ahead of it.
+    z, poses = camera_zone("FinishCamera", "lerpcamtrueFinish", course, path, fin - 40, fin, 2.0, -side, 8, -2, 3.0,
+                           (6.0, -6.0))
     zones.append(z)
     cine_pair = cine_pair or poses
     (cp, ce), (bp, be) = cine_pair
