@@ -119,11 +119,17 @@ void car(MeshBuilder& body, MeshBuilder& glow, const Vec3& g, const Quat& r, int
 
 void barricade(MeshBuilder& stripes, MeshBuilder& glow, MeshBuilder& scenery, const Vec3& g, float yaw, float w) {
   const Quat r = yawQuat(yaw);
+  // The striped beam the car hits, and above it on two posts a red board with a white
+  // reflective stripe and a lamp on each post: 2.6 m tall, bright whatever the light, so
+  // it reads from 150 m (a couple of hundred pixels' worth of red and white on a phone).
   stripes.add("bevelbox", g + Vec3(0, 0.62f, 0), r, Vec3(w, 0.7f, 0.5f), Vec4(1));
   for (float x : {-w * 0.5f + 0.3f, w * 0.5f - 0.3f}) {
     scenery.add("box", g + rotated(r, x, 0.15f, 0), r, Vec3(0.2f, 0.3f, 0.9f), kDark);
-    glow.add("sphere", g + rotated(r, x, 1.15f, 0), r, Vec3(0.26f), kOrange);
+    scenery.add("box", g + rotated(r, x, 1.3f, 0.05f), r, Vec3(0.14f, 2.1f, 0.14f), kDark);
+    glow.add("sphere", g + rotated(r, x, 2.45f, 0), r, Vec3(0.4f), kOrange);
   }
+  glow.add("box", g + rotated(r, 0, 1.75f, 0), r, Vec3(w, 0.8f, 0.08f), Vec4(0.92f, 0.1f, 0.08f, 1));
+  for (float z : {-0.05f, 0.05f}) glow.add("box", g + rotated(r, 0, 1.75f, z), r, Vec3(w - 0.2f, 0.24f, 0.02f), kWhite);
   // cones across its width, a little before it
   const int n = std::max(2, static_cast<int>(w / 1.4f));
   for (int i = 0; i < n; ++i) {
@@ -159,15 +165,25 @@ void finishArch(MeshBuilder& scenery, MeshBuilder& checker, MeshBuilder& glow, c
   checker.add("box", g + rotated(r, 0, 0.02f, 0), r, Vec3(span - 1.6f, 0.04f, 1.6f), Vec4(1));
 }
 
-void sign(MeshBuilder& scenery, MeshBuilder& glow, const Vec3& g, float yaw, const Vec4& panel) {
+void sign(MeshBuilder& scenery, MeshBuilder& glow, const Vec3& g, float yaw, const Vec4& panel, int turn) {
   const Quat r = yawQuat(yaw);
   scenery.add("cylinder", g + Vec3(0, 1.2f, 0), r, Vec3(0.12f, 2.4f, 0.12f), Vec4(0.55f, 0.56f, 0.6f, 1));
   glow.add("box", g + rotated(r, 0, 2.6f, -0.07f), r, Vec3(1.5f, 1.1f, 0.06f), panel);
-  // a black chevron on the panel, pointing ahead
-  const Quat left = r * glm::angleAxis(glm::radians(35.f), Vec3(0, 0, 1));
-  const Quat right = r * glm::angleAxis(glm::radians(-35.f), Vec3(0, 0, 1));
-  scenery.add("box", g + rotated(r, -0.2f, 2.6f, -0.11f), left, Vec3(0.7f, 0.16f, 0.02f), kDark);
-  scenery.add("box", g + rotated(r, 0.2f, 2.6f, -0.11f), right, Vec3(0.7f, 0.16f, 0.02f), kDark);
+  // A black chevron on the panel, on the side the driver sees (local -Z). Seen from there +X
+  // is on the right, so a bend to the right gets ">" and one to the left "<"; ahead is "^".
+  const auto bar = [&](float x, float y, float degrees) {
+    scenery.add("box", g + rotated(r, x, 2.6f + y, -0.11f), r * glm::angleAxis(glm::radians(degrees), Vec3(0, 0, 1)), Vec3(0.72f, 0.2f, 0.02f),
+                kDark);
+  };
+  if (turn == 0) {
+    bar(-0.2f, 0.f, 35.f);
+    bar(0.2f, 0.f, -35.f);
+  } else {
+    // two bars meeting at the tip, which stands on the side of the bend
+    const float k = turn > 0 ? 1.f : -1.f;
+    bar(0.f, 0.21f, -38.f * k);
+    bar(0.f, -0.21f, 38.f * k);
+  }
 }
 
 void shore(MeshBuilder& scenery, const Course& c, float s0, float s1, int side, float lat) {
@@ -298,9 +314,10 @@ void furniture(MeshBuilder& scenery, MeshBuilder& glow, MeshBuilder& pools, cons
     const float turn = c.yawAt(s + 10.f) - c.yawAt(s - 10.f);
     const float t = std::remainder(turn, 360.f);
     if (std::abs(t) < 9.f) continue;
+    // a rising yaw bends to the right; the sign stands on the outside and points into the bend
     const int outer = t > 0 ? -1 : 1;
     const Vec3 p = c.worldAt(s, outer * (edge + 1.9f));
-    if (freeSpot(c, p, 1.f, edge)) sign(scenery, glow, p, c.yawAt(s), Vec4(1.f, 0.8f, 0.1f, 1));
+    if (freeSpot(c, p, 1.f, edge)) sign(scenery, glow, p, c.yawAt(s), Vec4(1.f, 0.8f, 0.1f, 1), -outer);
   }
 }
 

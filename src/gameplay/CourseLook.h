@@ -55,8 +55,9 @@ void barricade(MeshBuilder& stripes, MeshBuilder& glow, MeshBuilder& scenery, co
 void checkpointArch(MeshBuilder& scenery, MeshBuilder& glow, const Vec3& ground, float yaw, float span);
 // The chequered finish arch and the chequered line on the road.
 void finishArch(MeshBuilder& scenery, MeshBuilder& checker, MeshBuilder& glow, const Vec3& ground, float yaw, float span);
-// A warning sign at the roadside facing the oncoming car.
-void sign(MeshBuilder& scenery, MeshBuilder& glow, const Vec3& ground, float yaw, const Vec4& panel);
+// A warning sign at the roadside facing the oncoming car, its chevron pointing into the bend
+// (`turn` +1 right, -1 left as the driver sees it) or up (0: a jump ahead).
+void sign(MeshBuilder& scenery, MeshBuilder& glow, const Vec3& ground, float yaw, const Vec4& panel, int turn);
 // A low rock rim along the far side of open water beside the road, s0..s1, on `side`,
 // `lat` metres from the centre line.
 void shore(MeshBuilder& scenery, const Course& c, float s0, float s1, int side, float lat);

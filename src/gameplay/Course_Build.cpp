@@ -193,7 +193,7 @@ void Course::build() {
       const float top = face.y;
       stripes.add("box", Vec3(face.x, (top + base) * 0.5f - 0.3f, face.z), yawQuat(yaw),
                   Vec3(width + 2 * kKerb + 1.f, top - base + 0.6f, 0.3f), Vec4(1));
-      courseLook::sign(scenery, glow, worldAt(f.s0 - 70.f, half + kKerb + 2.2f), yawAt(f.s0 - 70.f), Vec4(1.f, 0.8f, 0.1f, 1));
+      courseLook::sign(scenery, glow, worldAt(f.s0 - 70.f, half + kKerb + 2.2f), yawAt(f.s0 - 70.f), Vec4(1.f, 0.8f, 0.1f, 1), 0);
     }
   }
   courseLook::embankments(scenery, *this, pieces, half + kKerb + 1.f);
