@@ -28,7 +28,8 @@ TEST(UiDispatch, AButtonActsOnceAFrameHoweverManyFingersReleaseOnIt) {
                          {{{"type", "RectTransform"}, {"sizeDelta", {300, 120}}},
                           {{"type", "Image"}},
                           {{"type", "Button"}, {"onClick", {{{"target", "Ui"}, {"call", "DispatchCount.Pressed"}}}}}}}};
-  nlohmann::json doc = {{"objects", {{{"name", "Ui"}, {"components", {{{"type", "Canvas"}}, {{"type", "DispatchCount"}}}}, {"children", {buy}}}}}};
+  nlohmann::json doc = {
+      {"objects", {{{"name", "Ui"}, {"components", {{{"type", "Canvas"}}, {{"type", "DispatchCount"}}}}, {"children", {buy}}}}}};
   engine.setScene(SceneLoader("content").loadJson(doc, "ui.json", "Ui"));
   auto& count = *engine.find("Ui")->getComponent<DispatchCount>();
   UiInput input;

@@ -4,6 +4,7 @@
 // aside. A second copy of the game on the same data folder is refused, and the lock dies with
 // the process that held it.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,8 +13,6 @@
 #include <fstream>
 #include <functional>
 #include <thread>
-
-#include <sqlite3.h>
 
 #include "platform/store/SqliteStore.h"
 #include "soak_session.h"
@@ -66,7 +65,7 @@ void waitForRetry() { std::this_thread::sleep_for(std::chrono::milliseconds(1200
 TEST(StoreFaults, APassingFaultIsPlayedOnInMemoryAndSavedOnceItPasses) {
   struct Case {
     const char* what;
-    const char* reason;  // part of the notice and of the one log line
+    const char* reason;                                 // part of the notice and of the one log line
     std::function<bool(const std::string& dir)> cause;  // false: cannot be made here
     std::function<void()> clear;
   };
@@ -168,24 +167,43 @@ TEST(StoreFaults, AReadOnlyFolderLoadsItsProgressAndSaysReadOnly) {
   EXPECT_FALSE(anythingSetAside(dir));
 }
 
-TEST(StoreFaults, TheNoticeSaysWhyOnScreen) {
-  // The notice: one short line at the top of the screen, over every scene (docs/screenshots/save-notice.png).
+TEST(StoreFaults, TheNoticeSaysWhyOnScreenAndKeepsClearOfTheAds) {
+  // One short line at the bottom of the screen, over every scene (docs/screenshots/save-notice.png),
+  // moved to the top where a banner takes the bottom (level selection).
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   const std::string dir = freshDir("notice");
   seedStore(dir, {{"TotalEarning", 700}});
   fs::create_directory(dir + "/settings.db-wal");
   GameOptions o;
   o.dataDir = dir;
-  o.scene = "MainMenu";
-  o.args = {"--offscreen", "--width", "1280", "--height", "720"};
-  const std::string shot = freshDir("shots") + "/notice.png";
-  GameRun run = runGame("frames 3\nscreenshot " + shot + "\ndump\n", o);
+  o.args = {"--offscreen", "--width", "640", "--height", "360"};
+  GameRun run = runGame(
+      "until-scene MainMenu 900\nframes 30\ndump\ncall MainMenu.Play\nuntil-scene Garage 900\n"
+      "call VehicleSelection.Play\nuntil-scene LevelSelection 900\nframes 30\ndump\n",
+      o);
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  ASSERT_TRUE(fs::exists(shot));
-  int notices = 0;
-  for (auto& t : run.last()["components"]["Text"])
-    notices += t.value("text", std::string()) == "Progress is not being saved: a file of the saved progress cannot be opened" ? 1 : 0;
-  EXPECT_EQ(notices, 1);
+  ASSERT_EQ(run.dumps.size(), 2u);
+  int banners = 0;
+  for (const json& d : run.dumps) {
+    SCOPED_TRACE(d["scene"].get<std::string>());
+    std::vector<json> notices;
+    for (auto& l : d["render"]["labels"])
+      if (l["text"] == "Progress is not being saved: a file of the saved progress cannot be opened") notices.push_back(l["rect"]);
+    ASSERT_EQ(notices.size(), 1u);
+    const json& n = notices[0];
+    EXPECT_LE(n[3].get<float>(), 20.f) << "one short line";
+    for (auto& b : d["render"]["blockers"]) {
+      if (b["path"].get<std::string>().rfind("AdNetworks/Banner", 0) != 0) continue;
+      ++banners;
+      const json& a = b["rect"];
+      const bool apart = n[0].get<float>() + n[2].get<float>() <= a[0].get<float>() ||
+                         a[0].get<float>() + a[2].get<float>() <= n[0].get<float>() ||
+                         n[1].get<float>() + n[3].get<float>() <= a[1].get<float>() ||
+                         a[1].get<float>() + a[3].get<float>() <= n[1].get<float>();
+      EXPECT_TRUE(apart) << "the notice " << n.dump() << " is under " << b["path"] << " " << a.dump();
+    }
+  }
+  EXPECT_GE(banners, 2) << "the ads were up on both screens";
 }
 
 TEST(StoreFaults, ForeignSchemaObjectsAreSetAsideWithTheirBytes) {
@@ -215,7 +233,8 @@ TEST(StoreFaults, ForeignSchemaObjectsAreSetAsideWithTheirBytes) {
     std::string aside;
     for (auto& e : fs::directory_iterator(dir)) {
       const std::string name = e.path().filename().string();
-      if (name.find("settings.db.damaged-") == 0 && name.find("-wal") == std::string::npos && name.find("-shm") == std::string::npos)
+      if (name.find("settings.db.damaged-") == 0 && name.find("-wal") == std::string::npos &&
+          name.find("-shm") == std::string::npos)
         aside = e.path().string();
     }
     ASSERT_FALSE(aside.empty());
@@ -253,8 +272,10 @@ TEST(StoreFaults, SomethingElseInTheLockFilesPlaceIsNamedAndDoesNotStopTheGame) 
     SCOPED_TRACE(kind);
     const std::string dir = freshDir("lockplace");
     const std::string lock = dir + "/patrol.lock";
-    if (std::string(kind) == "fifo") ASSERT_EQ(mkfifo(lock.c_str(), 0644), 0);
-    else fs::create_directory(lock);
+    if (std::string(kind) == "fifo")
+      ASSERT_EQ(mkfifo(lock.c_str(), 0644), 0);
+    else
+      fs::create_directory(lock);
     GameOptions o;
     o.dataDir = dir;
     GameRun run = runGame("set TotalEarning 3\ndump\n", o);

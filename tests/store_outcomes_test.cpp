@@ -2,8 +2,8 @@
 // level completion (with its mode bonus and unlock) and of a purchase, and every kill must
 // leave the progress as it was before or as it is after, never a mix. Also: a purchase charges
 // once, and the level recorded is the level played.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,8 +31,15 @@ pid_t startGame(const std::string& dataDir, const std::string& contentDir, const
                 int killAtSync) {
   std::vector<std::string> args;
   if (killAtSync > 0)
-    args = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fdatasync,fsync",
-            "-e", "inject=fdatasync,fsync:signal=SIGKILL:when=" + std::to_string(killAtSync)};
+    args = {"strace",
+            "-f",
+            "-qq",
+            "-o",
+            "/dev/null",
+            "-e",
+            "trace=fdatasync,fsync",
+            "-e",
+            "inject=fdatasync,fsync:signal=SIGKILL:when=" + std::to_string(killAtSync)};
   args.insert(args.end(), {PATROL_EXE, "--headless", "--seed", "7", "--data-dir", dataDir, "--content-dir", contentDir, "--scene",
                            scene, "--script", script});
   pid_t pid = fork();
@@ -111,9 +118,12 @@ KillReport killAtEverySync(const Values& seed, const std::string& contentDir, co
       }
       ++r.kills;
       const Values v = storeOf(dir);
-      if (v == before) ++r.before;
-      else if (v == after) ++r.after;
-      else r.mixed.push_back(dir + ": " + show(v));
+      if (v == before)
+        ++r.before;
+      else if (v == after)
+        ++r.after;
+      else
+        r.mixed.push_back(dir + ": " + show(v));
     }
   }
   return r;
@@ -167,7 +177,8 @@ TEST(StoreOutcomes, AKillAtAnySyncOfALevelCompletionOrAPurchaseLeavesAWholeOutco
     // Kills on both sides of the outcome's commit: the commit itself was among the points tried.
     EXPECT_GT(r.before, 0);
     EXPECT_GT(r.after, 0);
-    std::printf("[ kills    ] %s: %d kills, %d before, %d after, %zu mixed\n", c.what, r.kills, r.before, r.after, r.mixed.size());
+    std::printf("[ kills    ] %s: %d kills, %d before, %d after, %zu mixed\n", c.what, r.kills, r.before, r.after,
+                r.mixed.size());
   }
 }
 
@@ -190,11 +201,16 @@ TEST(StoreOutcomes, APurchaseChargesOnce) {
   const std::string at = std::to_string(x) + " " + std::to_string(y);
   o.dataDir = freshDir();
   seedStore(o.dataDir, {{"TotalEarning", 5000}});
-  GameRun run = runGame("frames 2\npress Canvas/Right\nframes 2\n"
-                        "inject finger down 1 " + at + "\ninject finger down 2 " + at + "\nframes 1\n"
-                        "inject finger up 1 " + at + "\ninject finger up 2 " + at + "\nframes 1\ndump\n"
-                        "call VehicleSelection.Buy\nframes 1\ndump\n",
-                        o);
+  GameRun run = runGame(
+      "frames 2\npress Canvas/Right\nframes 2\n"
+      "inject finger down 1 " +
+          at + "\ninject finger down 2 " + at +
+          "\nframes 1\n"
+          "inject finger up 1 " +
+          at + "\ninject finger up 2 " + at +
+          "\nframes 1\ndump\n"
+          "call VehicleSelection.Buy\nframes 1\ndump\n",
+      o);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const int price = 2000;
   EXPECT_EQ(storeValue(run.dumps[0], "TotalEarning"), 5000 - price);

@@ -31,7 +31,8 @@ bool provesForeign(int rc) {
 // A name from a file someone else made, fit for one log line.
 std::string printable(const unsigned char* text) {
   std::string out;
-  for (const unsigned char* p = text; p && *p && out.size() < 40; ++p) out += (*p >= 0x20 && *p < 0x7f) ? static_cast<char>(*p) : '?';
+  for (const unsigned char* p = text; p && *p && out.size() < 40; ++p)
+    out += (*p >= 0x20 && *p < 0x7f) ? static_cast<char>(*p) : '?';
   return out;
 }
 
@@ -151,7 +152,8 @@ SqliteStore::Verdict SqliteStore::openWritable(std::string& why, int busyMs) {
   std::string detail;
   for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", kSchema})
     if ((rc = exec(db_, sql, &detail)) != SQLITE_OK) return fail(rc, detail);
-  rc = sqlite3_prepare_v2(db_, "INSERT INTO settings(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value=excluded.value",
+  rc = sqlite3_prepare_v2(db_,
+                          "INSERT INTO settings(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value=excluded.value",
                           -1, &upsert_, nullptr);
   if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(db_));
   sqlite3_busy_timeout(db_, kBusyMs);
@@ -190,8 +192,10 @@ SqliteStore::Verdict SqliteStore::validate(sqlite3* db, std::string& why) {
     empty = false;
     const std::string type = printable(sqlite3_column_text(st, 0));
     const std::string name = printable(sqlite3_column_text(st, 1));
-    if (type == "table" && name == "settings") ours = true;
-    else if (foreign.empty()) foreign = type + " '" + name + "'";
+    if (type == "table" && name == "settings")
+      ours = true;
+    else if (foreign.empty())
+      foreign = type + " '" + name + "'";
   }
   sqlite3_finalize(st);
   if (rc != SQLITE_DONE) return fail(rc);
@@ -268,7 +272,8 @@ void SqliteStore::readWhatCanBeRead() {
 }
 
 void SqliteStore::moveAside(const std::string& why) {
-  const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const auto stamp =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   std::string target;
   std::error_code ec;
   for (int n = 0; n < 1000; ++n) {
@@ -285,7 +290,8 @@ void SqliteStore::moveAside(const std::string& why) {
     if (fs::exists(path_ + side, e2)) fs::rename(path_ + side, target + side, e2);
   }
   setAside_ = target;
-  if (log_) log_->error("settings: '" + path_ + "' is damaged (" + why + "); moved aside to '" + target + "', starting on defaults");
+  if (log_)
+    log_->error("settings: '" + path_ + "' is damaged (" + why + "); moved aside to '" + target + "', starting on defaults");
 }
 
 void SqliteStore::stopSaving(const std::string& why) {

@@ -1,7 +1,8 @@
 // The store's part of a running game: once a frame it lets the settings store try again to
 // save what it could not, and while progress is not reaching the disk it keeps a small notice
-// at the top of the screen saying so and why. It also brings the window forward when a second
-// copy of the game was refused on this data folder.
+// at the bottom of the screen (the top, where a banner takes the bottom) saying so and why.
+// It also brings the window forward when a second copy of the game was refused on this data
+// folder.
 #include <SDL.h>
 
 #include "platform/engine/Engine.h"
@@ -9,6 +10,7 @@
 #include "platform/store/DataFolderLock.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/UiLayout.h"
 
 namespace patrol {
 
@@ -22,6 +24,7 @@ class StoreStatus : public EngineSystem {
     engine_.store().retry();
     const std::string reason = engine_.store().notSavingReason();
     if (reason != shown_) show(reason);
+    if (!reason.empty() && !engine_.headless && engine_.time().frameCount % 10 == 0) keepClearOfAds();
     if (DataFolderLock::takeRaiseRequest()) {
       engine_.log().info("another copy of the game was started on this data folder; bringing this one forward");
       if (SDL_WasInit(SDL_INIT_VIDEO))
@@ -45,7 +48,42 @@ class StoreStatus : public EngineSystem {
     if (Text* t = text_.get()) t->text = "Progress is not being saved: " + brief;
   }
 
-  // A thin strip at the top centre, above every scene's canvases, that takes no pointer input.
+  // An ad unit is drawn above the game (a real network's is a view over the app): the notice
+  // goes to the other edge of the screen when a banner covers it, and stays there.
+  void keepClearOfAds() {
+    GameObject* strip = strip_.get();
+    auto* rt = strip ? strip->getComponent<RectTransform>() : nullptr;
+    if (!rt) return;
+    UiLayout layout;
+    layout.build(engine_, engine_.screenWidth, engine_.screenHeight);
+    const int me = layout.find(strip);
+    if (me < 0) return;
+    std::vector<std::pair<Vec2, Vec2>> ads;
+    for (const UiNode& n : layout.nodes()) {
+      GameObject* parent = n.object->parent();
+      if (!n.hidden && parent && parent->name() == "AdNetworks" && n.object->name().rfind("Banner", 0) == 0)
+        ads.emplace_back(n.screenMin, n.screenMax);
+    }
+    auto covered = [&](Vec2 lo, Vec2 hi) {
+      for (auto& [a, b] : ads)
+        if (lo.x < b.x && a.x < hi.x && lo.y < b.y && a.y < hi.y) return true;
+      return false;
+    };
+    const UiNode& n = layout.nodes()[static_cast<size_t>(me)];
+    if (!covered(n.screenMin, n.screenMax)) return;
+    const bool atBottom = rt->anchorMin.y == 0.f;
+    const float h = n.screenMax.y - n.screenMin.y, margin = kMargin * n.pxPerUnit;
+    const float top = atBottom ? margin : static_cast<float>(engine_.screenHeight) - margin - h;
+    if (covered(Vec2(n.screenMin.x, top), Vec2(n.screenMax.x, top + h))) return;
+    place(rt, !atBottom);
+  }
+
+  static void place(RectTransform* r, bool bottom) {
+    r->anchorMin = r->anchorMax = r->pivot = Vec2(0.5f, bottom ? 0.f : 1.f);
+    r->anchoredPosition = Vec2(0.f, bottom ? kMargin : -kMargin);
+  }
+
+  // A thin strip at the bottom centre, above every scene's canvases, that takes no pointer input.
   void build() {
     GameObject* root = engine_.createObject("SaveNotice");
     auto* canvas = root->addComponent<Canvas>();
@@ -53,9 +91,8 @@ class StoreStatus : public EngineSystem {
     root->markDontDestroyOnLoad();
     GameObject* strip = engine_.createObject("Strip", root);
     auto* r = strip->addComponent<RectTransform>();
-    r->anchorMin = r->anchorMax = r->pivot = Vec2(0.5f, 1.f);
-    r->anchoredPosition = Vec2(0.f, -6.f);
-    r->sizeDelta = Vec2(760.f, 40.f);
+    place(r, true);
+    r->sizeDelta = Vec2(760.f, 34.f);
     auto* img = strip->addComponent<Image>();
     img->color = Vec4(0.08f, 0.08f, 0.1f, 0.72f);
     img->cornerRadius = 12.f;
@@ -69,12 +106,14 @@ class StoreStatus : public EngineSystem {
     t->bold = false;
     t->color = Vec4(1.f, 0.86f, 0.55f, 1.f);
     notice_.reset(root);
+    strip_.reset(strip);
     text_.reset(t);
   }
 
   Engine& engine_;
   std::string shown_;
-  Ref<GameObject> notice_;
+  static constexpr float kMargin = 4.f;  // reference pixels from the screen's edge
+  Ref<GameObject> notice_, strip_;
   Ref<Text> text_;
 };
 
