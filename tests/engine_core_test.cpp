@@ -19,10 +19,17 @@ class Probe : public Component {
  public:
   std::string label = "p";
   int updates = 0;
+  bool stepsFromUpdate = false;  // start `steps` in the next update
   void awake() override { g_events.push_back(label + ":awake"); }
   void onEnable() override { g_events.push_back(label + ":enable"); }
   void start() override { g_events.push_back(label + ":start"); }
-  void update() override { ++updates; }
+  void update() override {
+    ++updates;
+    if (stepsFromUpdate) {
+      stepsFromUpdate = false;
+      startRoutine(steps(3));
+    }
+  }
   void onDisable() override { g_events.push_back(label + ":disable"); }
   void onDestroy() override { g_events.push_back(label + ":destroy"); }
   void ping() { g_events.push_back(label + ":ping@" + std::to_string(Engine::get().time().frameCount)); }
@@ -31,11 +38,20 @@ class Probe : public Component {
     co_await WaitForSeconds{seconds};
     g_events.push_back(label + ":blink-end@" + std::to_string(Engine::get().time().frameCount));
   }
+  // One step a frame, each waiting for the next frame.
+  Routine steps(int n) {
+    for (int i = 0; i < n; ++i) {
+      g_events.push_back(label + ":step@" + std::to_string(Engine::get().time().frameCount));
+      co_await WaitForNextFrame{};
+    }
+  }
+  void startSteps() { startRoutine(steps(3)); }
 };
 
 PATROL_COMPONENT(Probe) {
   t.field("label", &Probe::label);
   t.op("ping", &Probe::ping);
+  t.op("startSteps", &Probe::startSteps);
 }
 
 struct EngineFixture : ::testing::Test {
@@ -90,6 +106,40 @@ TEST_F(EngineFixture, DelayedCallsAndRoutinesRunOnGameTime) {
   ASSERT_GE(g_events.size(), 2u);
   EXPECT_EQ(g_events[g_events.size() - 2], "p:ping@61");
   EXPECT_EQ(g_events.back(), "p:blink-end@61");
+}
+
+// A wait for the next frame resumes in the frame after the wait, whichever stage it was made
+// from: update (before the frame's routine stage), a delayed call, or the routine stage itself.
+TEST_F(EngineFixture, AWaitForTheNextFrameResumesInTheNextFrame) {
+  struct Case {
+    const char* from;
+    void (*begin)(Probe&);
+  };
+  const Case cases[] = {
+      {"update", [](Probe& p) { p.stepsFromUpdate = true; }},
+      {"a delayed call", [](Probe& p) { p.invoke("startSteps", 0.f); }},
+      {"outside a frame", [](Probe& p) { p.startSteps(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    g_events.clear();
+    Probe* p = probe(std::string("s") + c.from);
+    frames(1);
+    const std::int64_t before = engine.time().frameCount;
+    c.begin(*p);
+    frames(5);
+    std::vector<std::string> steps;
+    for (const auto& e : g_events)
+      if (e.find(":step@") != std::string::npos) steps.push_back(e.substr(e.find('@') + 1));
+    ASSERT_EQ(steps.size(), 3u);
+    // Begun outside a frame it first runs at once (frame `before`); otherwise in frame before + 1.
+    const std::int64_t first = std::stoll(steps[0]);
+    EXPECT_EQ(first, before + (std::string(c.from) == "outside a frame" ? 0 : 1));
+    EXPECT_EQ(std::stoll(steps[1]), first + 1) << "one step a frame";
+    EXPECT_EQ(std::stoll(steps[2]), first + 2);
+    engine.destroy(p->gameObject());
+    frames(1);
+  }
 }
 
 TEST_F(EngineFixture, DelayedCallsAndRoutinesDieWithTheirComponent) {

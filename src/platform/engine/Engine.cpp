@@ -304,7 +304,7 @@ void Engine::runFrame(double realDelta) {
   time_.time += dt;
   runStarts();
   runStep(updateList_, [](Component* c) { c->update(); }, [](Component* c) { return c->noUpdate_; });
-  scheduler_.run(time_.time);
+  scheduler_.run(time_.time, time_.frameCount);
   rebuildList();
   runStep(lateList_, [](Component* c) {
     if (c->started_) c->lateUpdate();

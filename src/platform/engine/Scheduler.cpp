@@ -47,10 +47,11 @@ void Scheduler::finish(size_t index) {
   routines_.erase(routines_.begin() + static_cast<long>(index));
 }
 
-void Scheduler::resumeAt(Routine::Handle h, double dueTime, bool nextFrame) {
+void Scheduler::resumeAt(Routine::Handle h, double dueTime, bool nextFrame, std::int64_t frame) {
   if (Suspended* s = find(h.promise().id)) {
     s->due = dueTime;
     s->nextFrame = nextFrame;
+    s->frame = frame;
     s->waiting = true;
     s->seq = seq_++;
   }
@@ -69,7 +70,7 @@ void Scheduler::stopAll(Component* owner) {
     if (routines_[i].owner == owner) finish(i);
 }
 
-void Scheduler::run(double gameTime) {
+void Scheduler::run(double gameTime, std::int64_t frame) {
   // Only entries scheduled before this pass may run in it, so a zero delay waits a frame.
   const std::uint64_t horizon = seq_;
   for (;;) {
@@ -84,7 +85,7 @@ void Scheduler::run(double gameTime) {
     }
     for (size_t i = 0; i < routines_.size(); ++i) {
       const Suspended& r = routines_[i];
-      if (!r.waiting || r.seq >= horizon || (!r.nextFrame && r.due > gameTime)) continue;
+      if (!r.waiting || r.seq >= horizon || (!r.nextFrame && r.due > gameTime) || (r.nextFrame && r.frame >= frame)) continue;
       const double due = r.nextFrame ? -1.0 : r.due;
       if (bestRoutine < 0) {
         bestRoutine = static_cast<long>(i);
@@ -134,7 +135,9 @@ void WaitForSeconds::await_suspend(Routine::Handle h) const {
 }
 
 void WaitForNextFrame::await_suspend(Routine::Handle h) const {
-  Engine::get().scheduler().resumeAt(h, 0.0, true);
+  // Waiting from update (before this frame's routine stage) must not resume in this frame.
+  Engine& e = Engine::get();
+  e.scheduler().resumeAt(h, 0.0, true, e.time().frameCount);
 }
 
 void Routine::promise_type::unhandled_exception() {

@@ -21,10 +21,14 @@ class Scheduler {
   RoutineId start(Component* owner, Routine r);
   void stop(RoutineId id);
   void stopAll(Component* owner);
-  void resumeAt(Routine::Handle h, double dueTime, bool nextFrame);
+  // A routine's wait: until dueTime of game time, or (nextFrame) until a frame after `frame`,
+  // the frame in which it began to wait.
+  void resumeAt(Routine::Handle h, double dueTime, bool nextFrame, std::int64_t frame = 0);
 
-  // Runs every delayed call and routine due at gameTime, in due order (ties: scheduling order).
-  void run(double gameTime);
+  // Runs every delayed call and routine due at gameTime in frame `frame`, in due order (ties:
+  // scheduling order). A routine waiting for the next frame runs only in a later frame than
+  // the one it began to wait in, whichever stage of that frame it waited from.
+  void run(double gameTime, std::int64_t frame);
   void clear();
   size_t pendingInvokes() const { return invokes_.size(); }
   size_t liveRoutines() const { return routines_.size(); }
@@ -44,6 +48,7 @@ class Scheduler {
     std::weak_ptr<char> token;
     double due = 0;
     bool nextFrame = false;
+    std::int64_t frame = 0;  // the frame a next-frame wait began in
     bool waiting = false;
     std::uint64_t seq = 0;
   };
