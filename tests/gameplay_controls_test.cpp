@@ -70,6 +70,17 @@ TEST(GameplayControls, LeavingGoesThroughTheLoadingScreen) {
   }
 }
 
+// The completion mutes the game; Next from the last level of a mode goes to level selection,
+// which must be heard again (music, clicks).
+TEST(GameplayControls, LevelSelectionAfterTheLastLevelIsNotSilent) {
+  GameRun run = playLevel({1, 10, {{"LevelsCompletedMode1", 9}}},
+                          "frames 1\ncall GamePlayManager.LevelComplete\ndump\ncall GamePlayManager.Next\nuntil-scene LevelSelection 300\nframes 1\ndump\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.dumps[0]["listenerVolume"], 0.0) << "the completion mutes";
+  EXPECT_EQ(run.last()["scene"], "LevelSelection");
+  EXPECT_EQ(run.last()["listenerVolume"], 1.0);
+}
+
 TEST(GameplayControls, OnlyTheFirstWayOutCountsOnceTheLoadingScreenIsUp) {
   // A second Next would skip a level; a Home after Next would turn the next level into the menu.
   GameRun run = playLevel({2, 3, {}}, "frames 1\ncall GamePlayManager.LevelComplete\ncall GamePlayManager.Next\n"
@@ -174,6 +185,39 @@ TEST(GameplayControls, LosingFocusPausesOnlyDuringPlay) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(active(run.dumps[0], "levelPausePanel"), c.pauses);
     EXPECT_EQ(active(run.dumps[1], "levelPausePanel"), c.pauses);  // regaining the focus does not resume
+  }
+}
+
+// The pause button asks for a full-screen ad; a pause because the window lost the focus shows
+// the pause panel and asks for none. Played from the first scene, so the ad service is there.
+TEST(GameplayControls, FocusLossPausesWithoutAFullScreenAd) {
+  struct Case {
+    const char* what;
+    const char* pause;
+    bool ad;
+  };
+  const Case cases[] = {
+      {"pause button", "press Canvas/HUD/PauseButton\n", true},
+      {"focus lost", "focus 0\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameOptions o;
+    o.args = {"--headless", "--ads", "manual"};
+    GameRun run = runGame(std::string("until-scene MainMenu 400\ncall MainMenu.Play\nuntil-scene Garage 300\ncall VehicleSelection.Play\n"
+                                      "until-scene LevelSelection 300\ncall LevelSelection.modeSelectionPanel 1\ncall LevelSelection.levelSelected 1\n"
+                                      "until-scene FinalScene 400\nad primary loaded interstitial\nframes 2\n") +
+                              c.pause + "frames 2\ndump\n",
+                          o);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const json& d = run.last();
+    EXPECT_TRUE(active(d, "levelPausePanel"));
+    EXPECT_FLOAT_EQ(d["timeScale"].get<float>(), 0.1f);
+    EXPECT_EQ(d["ads"]["interstitial"]["showing"], c.ad);
+    if (!c.ad) {
+      EXPECT_EQ(d["ads"]["interstitial"]["loaded"], true) << "the interstitial stays for later";
+    }
+    EXPECT_TRUE(d["ads"]["second"]["showing"].is_null());
   }
 }
 

@@ -262,14 +262,15 @@ void GamePlayManager::update() {
   if (Text* t = totalcoinsonlevelwin.get()) t->text = std::to_string(readKey(keys::TotalEarning));
 
   // Keyboard: Escape or P pauses and resumes (and closes the trial-car panel), R respawns, as
-  // the on-screen buttons do.
+  // the on-screen buttons do. Not while the loading screen counts: it covers those buttons.
+  if (leaving()) return;
   Input& in = engine().input();
   if (in.getKeyDown("escape") || in.getKeyDown("p")) {
     if (gameplayCarsPanel && gameplayCarsPanel->activeSelf())
       unlockCarGamePlay(21);
     else if (paused())
       Resume();
-    else if (!isLevelComplete && !isLevelFailed && !leaving())
+    else if (!isLevelComplete && !isLevelFailed)
       Pause();
   }
   if (in.getKeyDown("r") && !paused())
@@ -281,7 +282,8 @@ void GamePlayManager::onApplicationFocus(bool focused) {
   if (focused || paused() || isLevelComplete || isLevelFailed) return;
   // Leaving the level or choosing a trial vehicle is not play: nothing to pause.
   if (leaving() || (gameplayCarsPanel && gameplayCarsPanel->activeSelf())) return;
-  Pause();
+  // Switching to another window is no moment for an interstitial: the panel only, no click.
+  pauseLevel(false);
 }
 
 // ================================================================ camera flash
@@ -390,10 +392,16 @@ void GamePlayManager::BtnClickSound() {
 
 void GamePlayManager::Pause() {
   BtnClickSound();
+  pauseLevel(true);
+}
+
+// The pause panel with its placements; the pause button also asks for a full-screen ad, a
+// pause the player did not ask for (the window lost the focus) does not.
+void GamePlayManager::pauseLevel(bool fullScreenAd) {
   if (AllAdsFunctions* a = adService()) {
     a->showOnebannerAtATime(false, false, false, false, false, false, false);
     a->showOneRectangleAtATime(false, false, false, false, true);
-    a->showReelAdMobInterstital();
+    if (fullScreenAd) a->showReelAdMobInterstital();
   }
   setActive(levelPausePanel, true);
   setTimeScale(0.1f);

@@ -98,6 +98,7 @@ class GamePlayManager : public Component, public GamePlayManagerStatics {
   void dressForMode(int mode, GameObject* course);
   void pointCinematicCamera(GameObject* course);
   void applySound(bool on);
+  void pauseLevel(bool fullScreenAd);
   bool paused() const;
   bool leaving() const;  // the loading screen is up
 };

@@ -26,6 +26,9 @@ const char* const kLockMessages[] = {
 void LevelSelection::awake() {
   instance.reset(this);
   Engine::get().time().timeScale = 1.f;
+  // Next from the last level of a mode comes here straight from the completion, which muted
+  // the game: the music and the clicks must be heard again.
+  Engine::get().listenerVolume = 1.f;
   modeValue = 0;
   mode1lvlno = mode2lvlno = mode3lvlno = mode4lvlno = mode5lvlno = 0;
   noOfLevelsCompleted = readInt(keys::LevelsCompleted);
@@ -114,7 +117,7 @@ int LevelSelection::activeLevelPanel() const {
 }
 
 void LevelSelection::modeSelectionPanel(int modeVal) {
-  if (modeVal < 1 || modeVal > 5) return;
+  if (modeVal < 1 || modeVal > 5 || loading()) return;
   BtnClickSound();
   if (modeVal >= 2 && readInt(keys::Unlockmode(modeVal)) != 1) {
     setActive(showMessageUnlockLevels, true);
@@ -144,7 +147,12 @@ void LevelSelection::lockingUnlockingLevels() {
   }
 }
 
+// The loading screen is up: the level is chosen and the scene is on its way out, so the
+// buttons under it (whatever reaches them) change nothing.
+bool LevelSelection::loading() const { return isActive(LoadingPanel); }
+
 void LevelSelection::levelSelected(int levelNumber) {
+  if (loading()) return;
   if (std::int32_t* level = levelOfMode(activeLevelPanel())) *level = levelNumber;
   BtnClickSound();
   setActive(LoadingPanel, true);
@@ -153,6 +161,7 @@ void LevelSelection::levelSelected(int levelNumber) {
 }
 
 void LevelSelection::levelbackButton() {
+  if (loading()) return;
   if (const int m = activeLevelPanel()) {
     BtnClickSound();
     setActive(levelPanel(m), false);
@@ -167,11 +176,13 @@ void LevelSelection::levelbackButton() {
 }
 
 void LevelSelection::BacktoGarageScene() {
+  if (loading()) return;
   BtnClickSound();
   Engine::get().loadScene(scenes::Garage);
 }
 
 void LevelSelection::moveToGamePlay() {
+  if (loading()) return;
   BtnClickSound();
   setActive(LoadingPanel, true);
 }

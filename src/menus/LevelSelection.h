@@ -73,6 +73,7 @@ class LevelSelection : public Component, public LevelSelectionStatics {
   std::vector<Ref<GameObject>>* lockOverlays(int mode);
   // Index 1..5 of the first active level panel, 0 for none.
   int activeLevelPanel() const;
+  bool loading() const;
   // Shows the bonus popup once for a pending key (1 -> 2). True when it fired.
   bool pendingPopup(const std::string& key);
   std::string lastDiagnostic_;

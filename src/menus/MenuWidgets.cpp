@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "flow/Flow.h"
 #include "menus/MenuCommon.h"
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Scene3D.h"
+#include "platform/ui/UiLayout.h"
 #include "state/Keys.h"
 
 namespace patrol {
@@ -17,14 +19,21 @@ void PanelSwitch::Toggle() {
 }
 
 void BackKey::update() {
-  Input& in = Engine::get().input();
+  Engine& e = Engine::get();
+  Input& in = e.input();
   if (!in.getKeyDown("escape") && !in.getKeyDown("ac back")) return;
+  // While a loading screen counts, the scene is on its way out: back has nowhere to go.
+  if (LoadNextScene* l = e.findObjectOfType<LoadNextScene>(); l && l->isActiveAndEnabled()) return;
+  // A button is on screen when a press at its centre reaches it (no panel covers it).
+  UiLayout layout;
+  layout.build(e, e.screenWidth, e.screenHeight);
   for (auto& r : buttons) {
     Button* b = r.get();
-    if (b && b->interactable && b->gameObject()->activeInHierarchy()) {
-      b->click();
-      return;
-    }
+    if (!b || !b->interactable || !b->gameObject()->activeInHierarchy()) continue;
+    const int n = layout.find(b->gameObject());
+    if (n >= 0 && layout.hitTest(layout.nodes()[static_cast<size_t>(n)].screenCenter()).button != b) continue;
+    b->click();
+    return;
   }
 }
 

@@ -20,8 +20,8 @@ class PanelSwitch : public Component {
 };
 
 // The back key: on "escape" (the phone's back button arrives as "ac back"), clicks the first of
-// its buttons that is on screen and interactable, so back follows the open panel. Input stage
-// values, read in update.
+// its buttons that is on screen (not covered by a panel) and interactable, so back follows the
+// open panel; while a loading screen counts it does nothing. Input stage values, read in update.
 class BackKey : public Component {
  public:
   std::vector<Ref<Button>> buttons;

@@ -316,8 +316,10 @@ def loading_panel():
             "children": [
                 label("Title", "LOADING", 84, WHITE, pos=(0, 160), box=(900, 120)),
                 label("Tip", "Tip: checkpoints save your place on the course.", 38, MUTED, pos=(0, 60), box=(1400, 60)),
+                # The bar only shows the count: a tap on it moves nothing.
                 {"name": "Bar", "components": [rect((0.5, 0.5), (0, -40), (1100, 40)), image(GREY, radius=20),
-                                               {"type": "Slider", "minValue": 0, "maxValue": 100, "wholeNumbers": True}]},
+                                               {"type": "Slider", "minValue": 0, "maxValue": 100, "wholeNumbers": True},
+                                               {"type": "CanvasGroup", "interactable": False}]},
                 label("Percent", "0%", 52, GOLD, pos=(0, -130), box=(400, 80)),
             ]}
 
@@ -329,8 +331,10 @@ def driving_controls():
 
 def flash():
     return {"name": "CameraFlash", "active": False,
+            # Over the whole screen for a moment, but the pedals and buttons under it stay usable.
             "components": [rect(stretch=True), image("#ffffffd0", sprite=""),
-                           {"type": "Animator", "states": ["Flash"]}]}
+                           {"type": "Animator", "states": ["Flash"]},
+                           {"type": "CanvasGroup", "blocksRaycasts": False}]}
 
 
 def ui_doc():

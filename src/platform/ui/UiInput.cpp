@@ -89,7 +89,14 @@ void UiInput::process(Engine& engine, int width, int height, const std::vector<P
       case NavCommand::Right: move(layout_, Vec2(1, 0)); break;
       case NavCommand::Clear: focused_.reset(); break;
       case NavCommand::Submit:
+        // Only a button still in reach: one a panel has covered since it took the focus (a
+        // loading screen) is not pressed.
         if (Button* b = focused_.get(); b && b->gameObject() && b->gameObject()->activeInHierarchy()) {
+          const int n = layout_.find(b->gameObject());
+          if (n < 0 || !reachable(layout_, static_cast<size_t>(n))) {
+            focused_.reset();
+            break;
+          }
           if (clickOnce(b)) layout_.build(engine, width, height);
         }
         break;

@@ -22,6 +22,7 @@ float UiLayout::canvasScale(const Canvas& c, int width, int height) {
 void UiLayout::build(Engine& engine, int width, int height, std::int64_t frame, float realDt) {
   nodes_.clear();
   canvases_.clear();
+  width_ = width;
   height_ = height;
   struct Root {
     GameObject* obj;
@@ -166,6 +167,17 @@ void UiLayout::visit(GameObject* o, int parent, int canvas, Vec2 pMin, Vec2 pMax
     }
 }
 
+// A visible image over the whole window (a loading screen, a dimmed backdrop) is a panel
+// that covers the screen: nothing under it can be reached, whether or not it was authored as
+// a raycast target. An overlay that must let presses through (a flash) says so with a
+// CanvasGroup that does not block raycasts.
+bool UiLayout::covers(const UiNode& n, const Image* img) const {
+  if (n.alpha * img->color.w <= 0.01f) return false;
+  constexpr float slack = 1.f;  // window pixels lost to rounding at the edges
+  return n.screenMin.x <= slack && n.screenMin.y <= slack && n.screenMax.x >= static_cast<float>(width_) - slack &&
+         n.screenMax.y >= static_cast<float>(height_) - slack;
+}
+
 UiHit UiLayout::hitTest(Vec2 px) const {
   UiHit hit;
   for (int i = static_cast<int>(nodes_.size()) - 1; i >= 0; --i) {
@@ -177,7 +189,7 @@ UiHit UiLayout::hitTest(Vec2 px) const {
     auto* t = o->getComponent<Toggle>();
     auto* s = o->getComponent<Slider>();
     auto* img = o->getComponent<Image>();
-    const bool target = (b && b->enabled()) || (t && t->enabled()) || (s && s->enabled()) || (img && img->enabled() && img->raycastTarget);
+    const bool target = (b && b->enabled()) || (t && t->enabled()) || (s && s->enabled()) || (img && img->enabled() && (img->raycastTarget || covers(n, img)));
     if (!target) continue;
     hit.node = i;
     hit.blocked = true;

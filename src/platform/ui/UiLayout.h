@@ -20,6 +20,7 @@ class Canvas;
 class Button;
 class Toggle;
 class Slider;
+class Image;
 
 struct UiNode {
   GameObject* object = nullptr;
@@ -44,8 +45,10 @@ struct UiCanvas {
 };
 
 // What a pointer lands on: the handler (button, toggle or slider) of the topmost raycast
-// target under it, if any. `blocked` means something took the press (a panel that is a
-// raycast target, or a switched-off button) even though nothing will react.
+// target under it, if any. A visible image that covers the whole window counts as a raycast
+// target, so a covering panel blocks everything under it. `blocked` means something took the
+// press (a panel that is a raycast target, or a switched-off button) even though nothing will
+// react.
 struct UiHit {
   int node = -1;
   Button* button = nullptr;
@@ -73,9 +76,10 @@ class UiLayout {
  private:
   void visit(GameObject* o, int parent, int canvas, Vec2 pMin, Vec2 pMax, Vec2 scale, Vec2 offset, float alpha, bool interactable, bool blocks,
              bool hidden, std::int64_t frame, float realDt);
+  bool covers(const UiNode& n, const Image* img) const;
   std::vector<UiNode> nodes_;
   std::vector<UiCanvas> canvases_;
-  int height_ = 0;
+  int width_ = 0, height_ = 0;
 };
 
 }  // namespace patrol
