@@ -2,9 +2,14 @@
 // and the video offer, in the real scene fed by the vehicle table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <utility>
 
 #include "menus_support.h"
+#include "platform/content/SceneLoader.h"
+#include "platform/engine/Engine.h"
+#include "platform/ui/UiLayout.h"
 
 using namespace patrol::test;
 using namespace patrol::test::menus;
@@ -185,4 +190,58 @@ TEST(Garage, ScenePricesAndStatsComeFromTheVehicleTable) {
     for (const char* stat : {"speed", "acceleration", "handling", "grip"})
       EXPECT_NEAR(g["vehicleInfo_List"][i][stat].get<double>(), table[i]["stats"][stat].get<double>(), 1e-6) << i << stat;
   }
+}
+
+// The garage's link out: a button bound to adsbtnClicked with a key of the shared table opens
+// that app's store page; it sits clear of the stat panel and the buy and play buttons in both
+// screen shapes.
+TEST(Garage, PromotionButtonOpensItsStorePageClearOfTheStatsAndTheBuyButton) {
+  GameRun run = runGame("frames 1\npress Canvas/Top/Promo_towtruck\nframes 1\ndump\n", inScene("Garage"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(opened(run), std::vector<std::string>{"https://play.google.com/store/apps/details?id=com.bluesirenstudio.towtruckrescue"});
+
+  patrol::Engine engine;
+  patrol::SceneLoader loader(PATROL_CONTENT_DIR);
+  engine.setScene(loader.load("Garage"));
+  for (auto [w, h] : {std::pair{960, 540}, std::pair{540, 960}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    engine.screenWidth = w;
+    engine.screenHeight = h;
+    engine.runFrame(1.0 / 60.0);
+    engine.findPath("Canvas/Action/Buy")->setActive(true);  // the locked view's button, where it would show
+    patrol::UiLayout layout;
+    layout.build(engine, w, h);
+    auto rect = [&](const char* path) {
+      const int n = layout.find(engine.findPath(path));
+      EXPECT_GE(n, 0) << path;
+      return n < 0 ? patrol::UiNode{} : layout.nodes()[static_cast<size_t>(n)];
+    };
+    const patrol::UiNode promo = rect("Canvas/Top/Promo_towtruck");
+    EXPECT_GE(std::min(promo.screenSize().x, promo.screenSize().y), 45.f) << "big enough to touch";
+    for (const char* other : {"Canvas/Stats", "Canvas/Action/Buy", "Canvas/Action/Play", "Canvas/Top/Back", "Canvas/Top/FreeCash", "Canvas/Info/Name"}) {
+      const patrol::UiNode o = rect(other);
+      // At least 8 px apart on one axis.
+      const bool apart = promo.screenMax.x + 8.f <= o.screenMin.x || o.screenMax.x + 8.f <= promo.screenMin.x ||
+                         promo.screenMax.y + 8.f <= o.screenMin.y || o.screenMax.y + 8.f <= promo.screenMin.y;
+      EXPECT_TRUE(apart) << "the promotion button crowds " << other;
+    }
+  }
+}
+
+// The garage sets the sleep timeout to never; the platform's screen saver goes off there and
+// stays off on the screens after it. Before the garage it follows the system setting.
+TEST(Garage, NeverSleepReachesThePlatformAndStays) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  GameOptions o = inScene("MainMenu");
+  o.args = {"--offscreen", "--width", "320", "--height", "180"};
+  GameRun run = runGame("frames 2\ndump\ncall MainMenu.Play\nuntil-scene Garage 60\nframes 2\ndump\ncall VehicleSelection.Play\n"
+                        "until-scene LevelSelection 60\nframes 2\ndump\ncall LevelSelection.levelbackButton\nuntil-scene Garage 60\n"
+                        "call VehicleSelection.Back\nuntil-scene MainMenu 60\nframes 2\ndump\n",
+                        o);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(run.dumps.size(), 4u);
+  EXPECT_EQ(run.dumps[0]["render"]["screenSaver"], true) << "the main menu leaves it to the system";
+  EXPECT_EQ(run.dumps[1]["render"]["screenSaver"], false) << "the garage";
+  EXPECT_EQ(run.dumps[2]["render"]["screenSaver"], false) << "level selection, after the garage";
+  EXPECT_EQ(run.dumps[3]["render"]["screenSaver"], false) << "back in the main menu";
 }

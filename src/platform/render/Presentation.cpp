@@ -104,6 +104,7 @@ class Presentation : public EngineSystem {
  private:
   void updateSize();
   void toggleFullscreen();
+  void applySleepTimeout();
   Engine& engine_;
   HostOptions opt_;
   SDL_Window* window_ = nullptr;
@@ -130,7 +131,6 @@ void Presentation::start() {
   if (offscreen && !std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw std::runtime_error(std::string("cannot start the video system: ") + SDL_GetError());
   videoStarted_ = true;
   if (!offscreen && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) devices_.openControllers();
@@ -263,8 +263,21 @@ void Presentation::pollInput(Input& in) {
   ui_.process(engine_, width_, height_, devices_.pointers, devices_.nav);
 }
 
+// The engine's sleep timeout reaches the platform once a frame: never sleeping (-1, set by the
+// garage and kept from then on) keeps the screen saver off, which on Android keeps the screen
+// on; the system setting lets it run.
+void Presentation::applySleepTimeout() {
+  const bool neverSleep = engine_.sleepTimeout == -1;
+  if (neverSleep == !SDL_IsScreenSaverEnabled()) return;
+  if (neverSleep)
+    SDL_DisableScreenSaver();
+  else
+    SDL_EnableScreenSaver();
+}
+
 void Presentation::render() {
   if (!ready_) return;
+  applySleepTimeout();
   const auto t0 = std::chrono::steady_clock::now();
   updateSize();
   renderer_->advance();
@@ -328,6 +341,7 @@ json Presentation::dumpMember() const {
   const Input& in = engine_.input();
   static const char* const devices[] = {"keyboard", "touch", "gamepad"};
   j["focused"] = engine_.focused;
+  j["screenSaver"] = SDL_IsScreenSaverEnabled() == SDL_TRUE;
   j["input"] = {{"Horizontal", in.getAxis("Horizontal")},
                 {"Vertical", in.getAxis("Vertical")},
                 {"lastDevice", devices[static_cast<int>(in.lastDevice())]},
