@@ -136,6 +136,20 @@ TEST(Props, ExplodedViewReversesMidWayWithoutAJump) {
   EXPECT_NEAR(pose(done, "Model/PartA")["localScale"][0].get<float>(), 1.f, 1e-5f);
 }
 
+// The routine started on the key release shows the start pose in that frame and takes its
+// first step of the frame time in the next one.
+TEST(Props, ExplodedViewTakesItsFirstStepInTheFrameAfterTheRelease) {
+  const std::string frame = "frames 1\ndump\n";
+  GameRun run = runProps("frames 1\ninput key:e 1\nframes 1\ninput key:e 0\n" + repeat(frame, 3));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(run.dumps.size(), 3u);
+  auto progress = [&](size_t d) { return component(run.dumps[d], "ExplodePartManager")["m_animationProgress"].get<float>(); };
+  EXPECT_EQ(component(run.dumps[0], "ExplodePartManager")["m_currentDirection"], 0) << "the release turned the view outwards";
+  EXPECT_FLOAT_EQ(progress(0), 0.f) << "no step in the frame of the release";
+  EXPECT_NEAR(progress(1), 1.f / 60.f, 1e-5f);
+  EXPECT_NEAR(progress(2), 2.f / 60.f, 1e-5f);
+}
+
 TEST(Props, CameraRotateDriftsAfterFiftyIdleFramesUnlessSwitchedOffAndAPressStopsIt) {
   const std::string frame = "frames 1\ndump\n";
   GameRun run = runProps(repeat(frame, 60) + "input mouse:0 1\n" + repeat(frame, 5));
@@ -213,4 +227,34 @@ TEST(Props, ShowroomSceneRunsWithItsKeys) {
     EXPECT_TRUE(d["components"].contains(type)) << type;
   EXPECT_EQ(component(d, "ExplodePartManager")["m_currentDirection"], 0) << "the key opened the exploded view";
   EXPECT_GT(component(d, "CameraDefault")["mouseX"].get<float>(), 0.f) << "a drag orbits the camera";
+}
+
+// The minimal demo car ships as its own scene in the game's content: the showroom's sky,
+// light and airfield, a line of help, and the car driven by the input axes through its wheel
+// colliders, the wheel models following them.
+TEST(Props, DemoCarSceneDrivesWithItsWheelColliders) {
+  GameOptions o;
+  o.scene = "DemoCar";
+  GameRun run = runGame("watch DemoCar\nwatch WheelModels/FL\nwatch DemoCar/WheelFL\nframes 30\ndump\ninput Vertical 1\nseconds 2\n"
+                        "input Horizontal 1\nseconds 1\ndump\n",
+                        o);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const json& start = run.dumps[0];
+  const json& d = run.last();
+  EXPECT_EQ(d["scene"], "DemoCar");
+  for (const char* type : {"CarScriptCgcs", "WheelCollider", "CameraDefault", "Camera", "Light", "RenderSettings", "Text"})
+    EXPECT_TRUE(d["components"].contains(type)) << type;
+  EXPECT_EQ(component(d, "RenderSettings")["skyboxMaterial"], "sky_day") << "the showroom's sky";
+  bool help = false;
+  for (auto& t : d["components"]["Text"]) help = help || t["text"].get<std::string>().find("drive") != std::string::npos;
+  EXPECT_TRUE(help) << "a line of on-screen help";
+  const float z0 = pose(start, "DemoCar")["position"][2].get<float>(), z1 = pose(d, "DemoCar")["position"][2].get<float>();
+  EXPECT_GT(z1 - z0, 5.f) << "the throttle drove the car forwards";
+  EXPECT_GT(std::abs(pose(d, "DemoCar")["position"][0].get<float>() - pose(start, "DemoCar")["position"][0].get<float>()), 0.3f)
+      << "steering turned it";
+  // The wheel model stands where its collider's wheel is, not where it was authored.
+  const json& wheel = pose(d, "WheelModels/FL")["position"];
+  const json& collider = pose(d, "DemoCar/WheelFL")["position"];
+  EXPECT_NEAR(wheel[2].get<float>(), collider[2].get<float>(), 0.5f);
+  EXPECT_NEAR(wheel[0].get<float>(), collider[0].get<float>(), 0.5f);
 }
