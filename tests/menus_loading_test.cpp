@@ -77,31 +77,33 @@ TEST(ModalLoading, LevelSelectionLoadingTakesNoInputAndPlaysTheChosenLevel) {
   EXPECT_EQ(run.last()["course"]["level"], 1) << "the level chosen is the level played";
 }
 
-// The gameplay scene: after Next from the completion panel, clicks and taps on the panel's
-// replay and home buttons and on the pause button, Escape, P, R and the gamepad's buttons
-// change nothing, and the next level is played.
-TEST(ModalLoading, GameplayLoadingTakesNoInputAndPlaysTheNextLevel) {
-  const Level level{2, 3, {{"LevelsCompletedMode2", 3}}};
-  const std::string before = "frames 2\ncall GamePlayManager.LevelComplete\nframes 2\n";
-  GameRun look = playLevel(level, before + "dump\n", offscreen("FinalScene"));
+// The gameplay scene: Restart from the pause panel starts the loading screen; clicks and taps
+// on the panel's resume, sound, music and home buttons, Escape, P, R and the gamepad's
+// buttons change nothing while it counts, and the same level is played again.
+TEST(ModalLoading, GameplayLoadingTakesNoInputAndReplaysTheLevel) {
+  const Level level{2, 3, {{"Sound", 0}, {"Music", 0}}};
+  GameRun look = playLevel(level, "frames 2\ncall GamePlayManager.Pause\nframes 2\ndump\n", offscreen("FinalScene"));
   ASSERT_EQ(look.exitCode, 0) << look.err;
   const json& d = look.last();
-  const Point next = centre(d, "Canvas/CompletePanel/Card/NextButton"), restart = centre(d, "Canvas/CompletePanel/Card/RestartButton"),
-              home = centre(d, "Canvas/CompletePanel/Card/HomeButton"), pause = centre(d, "Canvas/HUD/PauseButton");
+  auto at = [&](const char* name) { return centre(d, std::string("Canvas/PausePanel/Card/") + name); };
+  const Point resume = at("ResumeButton"), restart = at("RestartButton"), home = at("HomeButton"), sound = at("SoundToggle"),
+              music = at("MusicToggle");
 
-  const std::string during = click(restart) + tap(home) + click(home) + click(pause) + tap(next) + key("Escape") + key("P") + key("R") +
-                             pad("b") + pad("start") + pad("a");
-  GameRun run = playLevel(level, before + click(next) + "dump\n" + during + "dump\nframes 230\ndump\n", offscreen("FinalScene"));
+  const std::string during = click(resume) + tap(sound) + click(music) + click(home) + tap(restart) + key("Escape") + key("P") +
+                             key("R") + pad("b") + pad("start") + pad("a");
+  GameRun run = playLevel(level, "frames 2\n" + click(centre(look.last(), "Canvas/HUD/PauseButton")) + click(restart) + "dump\n" + during +
+                                     "dump\nframes 230\ndump\n",
+                          offscreen("FinalScene"));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ASSERT_EQ(run.dumps.size(), 3u);
-  EXPECT_TRUE(active(run.dumps[0], "loadingPanel")) << "the click on Next started the loading screen";
-  EXPECT_EQ(run.dumps[0]["statics"]["LevelSelection.mode2lvlno"], 4);
+  EXPECT_TRUE(active(run.dumps[0], "loadingPanel")) << "the click on Restart started the loading screen";
   const json& counting = run.dumps[1];
   EXPECT_EQ(counting["scene"], "FinalScene");
-  EXPECT_EQ(counting["statics"]["LevelSelection.mode2lvlno"], 4) << "one Next only";
-  EXPECT_EQ(counting["statics"]["GamePlayManager.loadingreplay"], false) << "replay was not pressed";
+  EXPECT_TRUE(active(counting, "levelPausePanel")) << "resume was not pressed";
+  EXPECT_EQ(key(counting, "Sound"), 0) << "the sound toggle under the loading screen was not pressed";
+  EXPECT_EQ(key(counting, "Music"), 0) << "the music toggle under the loading screen was not pressed";
   EXPECT_EQ(counting["statics"]["GamePlayManager.homeclickonLoading"], false) << "home was not pressed";
-  EXPECT_FALSE(active(counting, "levelPausePanel")) << "no pause under the loading screen";
+  EXPECT_EQ(counting["statics"]["GamePlayManager.loadingreplay"], true);
   EXPECT_EQ(run.last()["scene"], "FinalScene");
-  EXPECT_EQ(run.last()["course"]["level"], 4) << "the next level is played";
+  EXPECT_EQ(run.last()["course"]["level"], 3) << "the level is played again";
 }

@@ -181,6 +181,49 @@ TEST_F(UiFixture, FocusMovesOverVisibleButtonsAndReturnClicks) {
   EXPECT_FALSE(btn("Middle")->focused);
 }
 
+// A visible image over the whole window is a panel that covers the screen, raycast target or
+// not: presses and the focus reach nothing under it. A faint or see-through overlay (a group
+// that does not block raycasts) and a panel smaller than the window let presses through.
+TEST_F(UiFixture, APanelOverTheWholeScreenBlocksEverythingUnderIt) {
+  struct Case {
+    const char* what;
+    json panel;  // components after the stretched rect
+    bool blocks;
+  };
+  const Case cases[] = {
+      {"an opaque panel", {{{"type", "Image"}, {"color", {0.05, 0.08, 0.16, 1.0}}}}, true},
+      {"a dimmed backdrop", {{{"type", "Image"}, {"color", {0, 0, 0, 0.6}}}}, true},
+      {"an invisible image", {{{"type", "Image"}, {"color", {1, 1, 1, 0}}}}, false},
+      {"a flash that lets presses through", {{{"type", "Image"}}, {{"type", "CanvasGroup"}, {"blocksRaycasts", false}}}, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    json panel = {{"name", "Panel"}, {"components", json::array({rect({0, 0}, {1, 1}, {0, 0}, {0, 0})})}};
+    for (auto& c : k.panel) panel["components"].push_back(c);
+    load({button("Under", {0, 0}, {400, 200}), panel});
+    pointer({down({960, 540}), up({960, 540})});
+    EXPECT_EQ(log().clicks.empty(), k.blocks);
+    pointer({}, {NavCommand::Right, NavCommand::Submit});
+    EXPECT_EQ(btn("Under")->focused, !k.blocks);
+    EXPECT_EQ(log().clicks.size(), k.blocks ? 0u : 2u);
+  }
+  // Smaller than the window by a margin: not a covering panel, so a button beside it is reached.
+  load({button("Under", {0, 0}, {400, 200}),
+        {{"name", "Card"}, {"components", {rect({0, 0}, {1, 1}, {300, 0}, {-600, 0}), {{"type", "Image"}}}}}});
+  pointer({down({960, 540}), up({960, 540})});
+  EXPECT_EQ(log().clicks, std::vector<std::string>{"Under"});
+
+  // The focus on a button that a panel covers between frames does not press it.
+  load({button("Under", {0, 0}, {400, 200}),
+        {{"name", "Panel"}, {"active", false}, {"components", {rect({0, 0}, {1, 1}, {0, 0}, {0, 0}), {{"type", "Image"}}}}}});
+  pointer({}, {NavCommand::Right});
+  ASSERT_TRUE(btn("Under")->focused);
+  engine.findPath("Ui/Panel")->setActive(true);
+  pointer({}, {NavCommand::Submit});
+  EXPECT_TRUE(log().clicks.empty());
+  EXPECT_FALSE(btn("Under")->focused);
+}
+
 TEST_F(UiFixture, TogglesFlipAndSlidersFollowThePointer) {
   load(json::parse(R"([
     {"name": "Switch", "components": [{"type": "RectTransform", "anchoredPosition": [0, 200], "sizeDelta": [130, 70]}, {"type": "Toggle"}]},
