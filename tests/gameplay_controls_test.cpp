@@ -113,13 +113,16 @@ TEST(GameplayControls, NextWithoutAModeOnlyRestoresSpeed) {
 
 TEST(GameplayControls, RespawnReturnsToTheLastCheckpoint) {
   const std::string press = "press Canvas/HUD/RespawnButton\n";
-  GameRun run = playLevel({1, 1, {}}, "frames 1\ndump\n" + press + "dump\nzone " + zonePath(1, 1, "Checkpoint1") +
-                                          "\nframes 1\ndump\n" + press + "dump\nframes 40\ndump\nframes 90\ndump\n");
+  GameRun run = playLevel({1, 1, {}}, "frames 1\ndump\ninput key:r 1\nframes 1\ninput key:r 0\nframes 1\ndump\nzone " +
+                                          zonePath(1, 1, "Checkpoint1") + "\nframes 1\ndump\n" + press + "dump\nframes 40\ndump\nframes 90\ndump\n");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const auto& d = run.dumps;
-  // Without a checkpoint: nothing at all, not even the click.
+  // Without a checkpoint the button is switched off (drawn so), and R does nothing at all, not
+  // even the click.
+  EXPECT_EQ(manager(d[0])["respawnButton"]["interactable"], false);
   EXPECT_EQ(clickPlays(d[1]), clickPlays(d[0]));
-  EXPECT_EQ(manager(d[1])["respawnButton"]["interactable"], true);
+  EXPECT_EQ(d[1]["gameplay"]["carKinematic"], false);
+  EXPECT_EQ(manager(d[2])["respawnButton"]["interactable"], true) << "live once a checkpoint is collected";
   // After one: the vehicle stands on the marker, held still; the camera half a metre behind.
   const json& r = d[3];
   EXPECT_EQ(clickPlays(r), clickPlays(d[2]) + 1);

@@ -49,7 +49,9 @@ TEST_P(MenuFocus, StepsToPlayAndPressesIt) {
     if (seen.empty() || seen.back() != f) seen.push_back(f);
     if (toPlay < 0 && f == "Canvas/Main/Play") toPlay = static_cast<int>(i) + 1;
   }
-  EXPECT_GE(seen.size(), 5u) << "the focus should move from button to button";
+  // The first step shows the focus on Play; the next ones move it on from there.
+  EXPECT_EQ(seen.front(), "Canvas/Main/Play");
+  EXPECT_GE(seen.size(), 3u) << "the focus should move from button to button";
   ASSERT_GT(toPlay, 0) << "the focus never reached Play";
 
   // Again, stopping on Play, then the press: the garage opens.
@@ -67,5 +69,67 @@ INSTANTIATE_TEST_SUITE_P(
                       Device{"Gamepad", "inject pad button dpright down\ninject pad button dpright up\n",
                              "inject pad button a down\nframes 1\ninject pad button a up\n"}),
     [](const ::testing::TestParamInfo<Device>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+json focusedRect(const json& dump) {
+  for (auto& b : dump["render"]["buttons"])
+    if (b["focused"].get<bool>()) return b["rect"];
+  return nullptr;
+}
+
+std::string keyTap(const std::string& k) { return "inject key down " + k + "\ninject key up " + k + "\nframes 2\n"; }
+std::string padTap(const std::string& b) { return "inject pad button " + b + " down\ninject pad button " + b + " up\nframes 2\n"; }
+
+struct Keys {
+  const char* name;
+  std::string left, right, up, press;
+};
+void PrintTo(const Keys& k, std::ostream* os) { *os << k.name; }
+
+class FirstFocusAndPaging : public ::testing::TestWithParam<Keys> {};
+
+// The main menu's focus appears on PLAY, whatever key shows it first; that key presses nothing.
+TEST_P(FirstFocusAndPaging, MainMenuFocusStartsOnPlay) {
+  const Keys& k = GetParam();
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  GameOptions o;
+  o.args = {"--offscreen", "--width", "640", "--height", "360"};
+  o.scene = "MainMenu";
+  for (const std::string& first : {k.right, k.left, k.up, k.press}) {
+    const GameRun run = runGame("frames 10\n" + first + "dump\n", o);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(focused(run.last()), "Canvas/Main/Play") << first;
+    EXPECT_EQ(run.last()["scene"], "MainMenu") << first;
+  }
+}
+
+// In the garage ← and → page the vehicles as the on-screen arrows do; the focus stays put.
+TEST_P(FirstFocusAndPaging, GarageArrowsPageTheVehicles) {
+  const Keys& k = GetParam();
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  GameOptions o;
+  o.args = {"--offscreen", "--width", "640", "--height", "360"};
+  o.scene = "Garage";
+  const GameRun run = runGame("frames 10\n" + k.up + "dump\n" + k.right + k.right + "dump\n" + k.left + "dump\n" + k.left + k.left + "dump\n", o);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(run.dumps.size(), 4u);
+  const int expected[] = {0, 2, 1, 0};  // the left arrow is gone at the first vehicle
+  EXPECT_EQ(focused(run.dumps[0]), "Canvas/Action/Play");
+  const json start = focusedRect(run.dumps[0]);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(run.dumps[i]["components"]["VehicleSelection"][0]["activeObjectIdx"], expected[i]) << "step " << i;
+    // Where DRIVE was: BUY on a vehicle not owned, DRIVE again on an owned one.
+    EXPECT_EQ(focusedRect(run.dumps[i]), start) << "step " << i << ": " << focused(run.dumps[i]);
+  }
+  EXPECT_EQ(focused(run.dumps[1]), "Canvas/Action/Buy");
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, FirstFocusAndPaging,
+                         ::testing::Values(Keys{"Keyboard", keyTap("Left"), keyTap("Right"), keyTap("Up"), keyTap("Return")},
+                                           Keys{"Gamepad", padTap("dpleft"), padTap("dpright"), padTap("dpup"), padTap("a")}),
+                         [](const ::testing::TestParamInfo<Keys>& i) { return std::string(i.param.name); });
 
 }  // namespace

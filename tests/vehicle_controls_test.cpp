@@ -50,7 +50,7 @@ TEST(TouchControls, HeldButtonsFeedTheAxesAndReleaseThem) {
   EXPECT_EQ(in.getAxis("Vertical"), 0.5f);
   in.setDeviceAxis("Vertical", 0.f);
 
-  // Auto-accelerate drives on in touch play until the brake is held; the setting is saved.
+  // Auto-accelerate drives on until the brake is held; the setting is saved.
   controls->ToggleAutoAccelerate();
   EXPECT_EQ(e.store().getInt("AutoAccelerate"), 1);
   in.setLastDevice(InputDevice::Touch);
@@ -61,10 +61,15 @@ TEST(TouchControls, HeldButtonsFeedTheAxesAndReleaseThem) {
   EXPECT_EQ(in.getAxis("Vertical"), -1.f);
   button("Brake")->pressed = false;
 
-  // A gamepad hides the buttons.
+  // A gamepad hides the steering and pedals; AUTO, being on, stays and still drives.
   in.setLastDevice(InputDevice::Gamepad);
   controls->feed(in);
-  EXPECT_FALSE(controls->root()->activeSelf());
+  EXPECT_FALSE(controls->root()->findChild("Accelerate")->activeSelf());
+  EXPECT_TRUE(controls->root()->findChild("AutoAccelerate")->activeSelf());
+  EXPECT_EQ(in.getAxis("Vertical"), 1.f);
+  controls->ToggleAutoAccelerate();
+  controls->feed(in);
+  EXPECT_FALSE(controls->root()->findChild("AutoAccelerate")->activeSelf()) << "off: nothing to show a gamepad player";
   EXPECT_EQ(in.getAxis("Vertical"), 0.f);
 }
 

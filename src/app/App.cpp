@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <random>
 #include <thread>
 
 #include <CLI/CLI.hpp>
@@ -54,6 +55,16 @@ std::string defaultDataDir() {
   return dir;
 }
 
+std::uint64_t entropySeed() {
+  try {
+    std::random_device device;
+    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+  } catch (const std::exception&) {
+    // No entropy source: the clock differs from run to run as well.
+    return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) * 0x9E3779B97F4A7C15ull;
+  }
+}
+
 bool haveDisplay() {
   const char* drv = std::getenv("SDL_VIDEODRIVER");
   if (drv && *drv) return true;
@@ -72,7 +83,8 @@ int runApp(int argc, char** argv) {
   headless->excludes(offscreen);
   cli.add_option("--data-dir", opt.dataDir, "Folder of the saved progress and settings");
   cli.add_option("--content-dir", opt.contentDir, "Folder of the game's content files");
-  cli.add_option("--seed", opt.seed, "Seed of the random source (runs are deterministic for a seed and a script)");
+  auto* seedOption = cli.add_option("--seed", opt.seed,
+                                    "Seed of the random source (runs are deterministic for a seed and a script); without it, a fresh seed from the system every run");
   cli.add_option("--scene", opt.scene, "Start in this scene instead of Splash");
   cli.add_option("--script", opt.script, "Automation script file, or - for standard input");
   cli.add_flag("--verbose", opt.verbose, "Print diagnostic log lines too");
@@ -92,6 +104,10 @@ int runApp(int argc, char** argv) {
     std::cerr << "patrol: no display found. Run with --headless (or --offscreen) to play without a window.\n";
     return 2;
   }
+
+  // Without --seed every run draws differently (rewards, ad outcomes, the monkey): the seed comes
+  // from the system's entropy. The log names it, so a run can be repeated with --seed.
+  if (seedOption->count() == 0) opt.seed = entropySeed();
 
   // One copy of the game per data folder, held until the process ends.
   const std::string dataDir = opt.dataDir.empty() ? defaultDataDir() : opt.dataDir;
@@ -113,6 +129,7 @@ int runApp(int argc, char** argv) {
     else engine.log().warning("data folder: " + folderLock.note());
   }
   engine.random().seed(opt.seed);
+  engine.log().info("random seed " + std::to_string(opt.seed) + (seedOption->count() ? " (--seed)" : " (from the system; --seed repeats this run)"));
   engine.setStore(std::make_unique<SqliteStore>(engine.dataDir, &engine.log()));
   analytics::open(engine.dataDir, opt.seed);
   os::setHeadless(!opt.windowed());

@@ -20,7 +20,10 @@ std::string GameplayHud::hintFor(InputDevice d) {
   return "Hold \u2191 or W to drive, \u2190 \u2192 to steer, space brakes";
 }
 
-void GameplayHud::start() { cashAtStart_ = Engine::get().store().getInt(keys::TotalEarning); }
+void GameplayHud::start() {
+  cashAtStart_ = Engine::get().store().getInt(keys::TotalEarning);
+  respawnOnlyAfterACheckpoint();
+}
 
 // After the level start (the first frame): a course without a "disablecarbtn" zone has no
 // teaching stretch, so its caption would stay over the road for the whole level.
@@ -35,8 +38,25 @@ void GameplayHud::showHintOnlyWhereTaught() {
   panel->setActive(false);
 }
 
+// Without a checkpoint the button would do nothing at all (not even its click): shown switched
+// off until one is collected. After that the respawn's own 2 s lock owns the switch.
+void GameplayHud::respawnOnlyAfterACheckpoint() {
+  GamePlayManager* gm = GamePlayManager::instance.get();
+  GameObject* o = gm ? gm->respawnButton.get() : nullptr;
+  Button* b = o ? o->getComponent<Button>() : nullptr;
+  if (!b) return;
+  if (!GamePlayManager::checkpointTransform) {
+    b->interactable = false;
+    respawnHeld_ = true;
+  } else if (respawnHeld_) {
+    b->interactable = true;
+    respawnHeld_ = false;
+  }
+}
+
 void GameplayHud::update() {
   if (!hintChecked_) showHintOnlyWhereTaught();
+  respawnOnlyAfterACheckpoint();
   if (Text* r = rewardText.get(); r && r->gameObject()->activeInHierarchy())
     r->text = "+" + std::to_string(Engine::get().store().getInt(keys::TotalEarning) - cashAtStart_);
   if (Text* h = hintText.get(); h && h->gameObject()->activeInHierarchy())

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -60,6 +61,8 @@ GameRun runGame(const std::string& script, const GameOptions& opts) {
   args.insert(args.end(), opts.args.begin(), opts.args.end());
   args.insert(args.end(), {"--data-dir", run.dataDir, "--content-dir", opts.contentDir.empty() ? std::string(PATROL_CONTENT_DIR) : opts.contentDir, "--script", "-"});
   if (!opts.scene.empty()) args.insert(args.end(), {"--scene", opts.scene});
+  if (!opts.seed.empty() && std::find(opts.args.begin(), opts.args.end(), "--seed") == opts.args.end())
+    args.insert(args.end(), {"--seed", opts.seed});
 
   int in[2], out[2], err[2];
   if (pipe(in) || pipe(out) || pipe(err)) return run;

@@ -28,6 +28,9 @@ struct GameOptions {
   std::string dataDir;  // "" makes a fresh one
   std::string scene;    // "" the game's first scene
   std::string contentDir;  // "" the game's own content folder
+  // The run's --seed, so every run of a test draws the same rewards and ad outcomes; "" runs
+  // as the player's game does (a fresh seed from the system). A --seed in `args` wins.
+  std::string seed = "1";
   bool keepData = false;
 };
 

@@ -32,6 +32,9 @@ GREY = "#2a3552"
 WHITE = "#ffffff"
 MUTED = "#8b96b0"
 
+# What a checkpoint does: the respawn button (or R) goes back to it; a crash still ends the level.
+TIP = "Tip: \u21ba or R takes you back to the last checkpoint. A crash ends the level."
+
 # Skyboxes by index: mode 1 uses [4] (day) ... mode 5 uses [0] (night).
 SKYBOXES = ["sky_night", "sky_snow", "sky_storm", "sky_evening", "sky_day"]
 GROUND_TEXTURES = ["tex_rock", "tex_mud", "tex_snow"]  # [1] mode 3, [2] mode 4
@@ -212,11 +215,14 @@ def hud():
             "children": [
                 {"name": "HintText", "components": [rect((0.5, 1), (0, 0), (1300, 80), (0.5, 1)), image(PANEL, radius=30),
                                                     text("Hold \u2191 or W to drive, \u2190 \u2192 to steer", 42)]},
+                # A caption, not a button: it does nothing, so it takes no press and no focus (its
+                # Button stays, switched off, for the "disablecarbtn" zone to act on).
                 {"name": "HintButton",
-                 "components": [rect((0.5, 0), (0, 0), (300, 84), (0.5, 0)), image(BLUE, raycast=True),
-                                {"type": "Button", "onClick": [call("hidegameplaytextbutton")]},
+                 "components": [rect((0.5, 0), (0, 0), (400, 90), (0.5, 0)),
+                                {"type": "Button", "enabled": False, "navigable": False,
+                                 "onClick": [call("hidegameplaytextbutton")]},
                                 {"type": "Animator", "states": ["Pulse"], "state": "Pulse"}],
-                 "children": [{"name": "Label", "components": [rect(stretch=True), text("DRIVE!", 44)]}]},
+                 "children": [{"name": "Label", "components": [rect(stretch=True), dict(text("DRIVE!", 64, GOLD, bold=True), shadow=True)]}]},
             ]}
     return {"name": "HUD",
             "components": [rect(stretch=True),
@@ -229,10 +235,16 @@ def hud():
             "children": top + [speedo, hint]}
 
 
+def first_focus(path):
+    # The panel's keyboard and gamepad focus starts on this button (driving has none).
+    return {"type": "UiNavigation", "firstSelected": path}
+
+
 def pause_panel():
     # The pause rectangle takes the bottom-left corner (600 x 500 here in landscape): the card
     # and the promotion row stand right of it; in portrait the row sits under the card.
-    return {"name": "PausePanel", "active": False, "components": backdrop(), "children": [
+    return {"name": "PausePanel", "active": False, "components": backdrop() + [first_focus("Canvas/PausePanel/Card/ResumeButton")],
+            "children": [
         card("Card", (980, 860), pos=(260, 0), portrait_pos=(0, 0), children=[
             label("Title", "PAUSED", 88, WHITE, pos=(0, 340), box=(800, 120)),
             button("ResumeButton", "RESUME", "Resume", pos=(0, 190)),
@@ -253,7 +265,8 @@ def pause_panel():
 
 def complete_panel():
     # The outcome rectangle takes the bottom-left corner: the card stands right of it.
-    return {"name": "CompletePanel", "active": False, "components": backdrop(), "children": [
+    return {"name": "CompletePanel", "active": False, "components": backdrop() + [first_focus("Canvas/CompletePanel/Card/NextButton")],
+            "children": [
         card("Card", (980, 760), pos=(160, 0), portrait_pos=(0, 0), children=[
             label("Title", "LEVEL COMPLETE!", 84, GOLD, pos=(0, 270), box=(900, 120)),
             {"name": "Stars", "components": [rect((0.5, 0.5), (0, 140), (420, 120))], "children": [
@@ -269,7 +282,8 @@ def complete_panel():
 
 
 def fail_panel():
-    return {"name": "FailPanel", "active": False, "components": backdrop(), "children": [
+    return {"name": "FailPanel", "active": False, "components": backdrop() + [first_focus("Canvas/FailPanel/Card/RestartButton")],
+            "children": [
         card("Card", (980, 640), pos=(160, 0), portrait_pos=(0, 0), children=[
             label("Title", "CRASHED!", 96, RED, pos=(0, 210), box=(900, 130)),
             label("Subtitle", "Mind the barricades, traffic and drops.", 40, MUTED, pos=(0, 100), box=(900, 60)),
@@ -296,7 +310,8 @@ def trial_panel():
                 {"name": "Watch", "components": [rect((0.5, 0), (0, 16), (300, 50), (0.5, 0)), image(GOLD, radius=25)],
                  "children": [label("Label", "\u25b6 WATCH VIDEO", 30, NAVY, box=(300, 50))]},
             ]})
-    return {"name": "TrialCarsPanel", "active": False, "components": backdrop(), "children": [
+    return {"name": "TrialCarsPanel", "active": False,
+            "components": backdrop() + [first_focus(f"Canvas/TrialCarsPanel/Card/Cars/Trial{TRIAL[0]}")], "children": [
         card("Card", (1400, 960), [
             # Clear of the play banner in the top-left corner.
             label("Title", "TRY A VEHICLE", 80, WHITE, pos=(0, 380), box=(1000, 110)),
@@ -315,7 +330,7 @@ def loading_panel():
                             "showloadingbar": "Canvas/LoadingPanel/Bar"}],
             "children": [
                 label("Title", "LOADING", 84, WHITE, pos=(0, 160), box=(900, 120)),
-                label("Tip", "Tip: checkpoints save your place on the course.", 38, MUTED, pos=(0, 60), box=(1400, 60)),
+                label("Tip", TIP, 38, MUTED, pos=(0, 60), box=(1700, 60)),
                 # The bar only shows the count: a tap on it moves nothing.
                 {"name": "Bar", "components": [rect((0.5, 0.5), (0, -40), (1100, 40)), image(GREY, radius=20),
                                                {"type": "Slider", "minValue": 0, "maxValue": 100, "wholeNumbers": True},
@@ -338,7 +353,9 @@ def flash():
 
 
 def ui_doc():
-    canvas = {"name": "Canvas", "components": [{"type": "Canvas", "sortOrder": 10}],
+    # While a level is driven the arrows steer and Return presses nothing: no focus, until a
+    # panel with its own rule (pause, completion, failure, trial cars) is open.
+    canvas = {"name": "Canvas", "components": [{"type": "Canvas", "sortOrder": 10}, {"type": "UiNavigation", "focusMoves": False}],
               "children": [hud(), driving_controls(), flash(), pause_panel(), complete_panel(), fail_panel(), trial_panel(), loading_panel()]}
     return {"comment": "Written by tools/gameplay/build_finalscene.py: the gameplay HUD and panels.", "objects": [canvas]}
 

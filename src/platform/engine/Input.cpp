@@ -1,13 +1,19 @@
 #include "platform/engine/Input.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace patrol {
 
 float Input::getAxis(const std::string& name) const {
   if (auto it = held_.find(name); it != held_.end()) return it->second;
-  if (auto it = device_.find(name); it != device_.end()) return it->second;
-  return 0.f;
+  const float k = keyAxis(name), d = deviceAxis(name);
+  return std::abs(d) > std::abs(k) ? d : k;
+}
+float Input::keyAxis(const std::string& name) const { return bindings_.keyAxis(name, keys_); }
+float Input::deviceAxis(const std::string& name) const {
+  auto it = device_.find(name);
+  return it == device_.end() ? 0.f : it->second;
 }
 void Input::setHeldAxis(const std::string& name, float value) { held_[name] = std::clamp(value, -1.f, 1.f); }
 void Input::clearHeldAxis(const std::string& name) { held_.erase(name); }

@@ -2,12 +2,19 @@
 // Input state for one frame: named axes ("Horizontal", "Vertical"), keys by lower-case name
 // ("up", "a", "space", "left shift"), pointer buttons, motion and wheel. Devices (SDL) and the
 // automation driver feed the same state, so injected input travels the player's road.
+//
+// An axis reads, in order: the driver's held value (`input Vertical 1`) when set; else the
+// stronger of the keys bound to it (InputBindings: ↑/W, ↓/S, ...) and the devices' value
+// (sticks, triggers, the on-screen pedals). The bound keys are whatever keys are held, from
+// the keyboard, a gamepad button mapped to a key, or the driver (`input key:w 1`), so a key
+// drives the same way in a window and headless.
 #include <map>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/engine/InputBindings.h"
 #include "platform/engine/Math.h"
 
 namespace patrol {
@@ -16,8 +23,11 @@ enum class InputDevice { KeyboardMouse, Touch, Gamepad };
 
 class Input {
  public:
-  // Axis value in [-1, 1]: the driver's held value when set, else the devices' value.
+  // Axis value in [-1, 1] (see the header comment).
   float getAxis(const std::string& name) const;
+  // The parts of it: the bound keys held now (+1, -1 or 0), and the devices' value.
+  float keyAxis(const std::string& name) const;
+  float deviceAxis(const std::string& name) const;
   void setHeldAxis(const std::string& name, float value);  // automation; persists until changed
   void clearHeldAxis(const std::string& name);
   void setDeviceAxis(const std::string& name, float value);  // devices, refreshed every frame
@@ -41,6 +51,12 @@ class Input {
   InputDevice lastDevice() const { return lastDevice_; }
   void setLastDevice(InputDevice d) { lastDevice_ = d; }
 
+  // Which keys drive which axes, and the gamepad's sticks and buttons. The defaults until the
+  // input plugin loads the player's input.json.
+  const InputBindings& bindings() const { return bindings_; }
+  InputBindings& bindings() { return bindings_; }
+  void setBindings(InputBindings b) { bindings_ = std::move(b); }
+
   // Automation: a key or button change applied at the start of the next frame, so that its
   // down/up edge is seen by that frame like a device event.
   void queueKey(const std::string& key, bool down) { queuedKeys_.push_back({key, down}); }
@@ -49,6 +65,7 @@ class Input {
   // Called by the engine at the start of each frame, before devices are polled.
   void beginFrame();
   const std::map<std::string, float>& heldAxes() const { return held_; }
+  const std::set<std::string>& heldKeys() const { return keys_; }
 
  private:
   std::vector<std::pair<std::string, bool>> queuedKeys_;
@@ -59,6 +76,7 @@ class Input {
   Vec2 mousePos_{0.f}, mouseDelta_{0.f};
   float scroll_ = 0.f;
   InputDevice lastDevice_ = InputDevice::KeyboardMouse;
+  InputBindings bindings_ = InputBindings::defaults();
 };
 
 }  // namespace patrol

@@ -159,7 +159,7 @@ void InputDevices::handle(const SDL_Event& e, Input& in, Vec2 toDrawable, Vec2 d
       if (!n) break;
       const float v = axisValue(e.caxis.value);
       padAxes_[n] = v;
-      if (std::abs(v) > bindings_.deadZone) in.setLastDevice(InputDevice::Gamepad);
+      if (std::abs(v) > in.bindings().deadZone) in.setLastDevice(InputDevice::Gamepad);
       break;
     }
     case SDL_CONTROLLERBUTTONDOWN:
@@ -177,7 +177,7 @@ void InputDevices::handle(const SDL_Event& e, Input& in, Vec2 toDrawable, Vec2 d
         else if (name == "a") nav.push_back(NavCommand::Submit);
       }
       keyChange(in, "gamepad " + name, down);
-      if (auto it = bindings_.gamepadKeys.find(name); it != bindings_.gamepadKeys.end())
+      if (auto it = in.bindings().gamepadKeys.find(name); it != in.bindings().gamepadKeys.end())
         for (auto& k : it->second) keyChange(in, k, down);
       break;
     }
@@ -197,21 +197,21 @@ void InputDevices::handle(const SDL_Event& e, Input& in, Vec2 toDrawable, Vec2 d
 }
 
 void InputDevices::endFrame(Input& in) {
-  const std::set<std::string> held = heldSet();
+  const InputBindings& bindings = in.bindings();
   auto pad = [&](const std::string& n) {
     auto it = padAxes_.find(n);
     return it == padAxes_.end() ? 0.f : it->second;
   };
-  for (const AxisBinding& a : bindings_.axes) {
-    float v = bindings_.keyAxis(a.name, held);
+  for (const AxisBinding& a : bindings.axes) {
+    float v = 0.f;
     auto stronger = [&](float c) {
       if (std::abs(c) > std::abs(v)) v = c;
     };
     if (!a.stick.empty()) {
       float s = pad(a.stick);
       if (a.invertStick) s = -s;
-      if (std::abs(s) < bindings_.deadZone) s = 0.f;
-      else s = (s - std::copysign(bindings_.deadZone, s)) / (1.f - bindings_.deadZone);
+      if (std::abs(s) < bindings.deadZone) s = 0.f;
+      else s = (s - std::copysign(bindings.deadZone, s)) / (1.f - bindings.deadZone);
       stronger(s);
     }
     if (a.triggers) {

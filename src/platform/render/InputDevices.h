@@ -26,15 +26,13 @@ class InputDevices {
  public:
   InputDevices();
   ~InputDevices();
-  void setBindings(InputBindings b) { bindings_ = std::move(b); }
-  InputBindings& bindings() { return bindings_; }
   void openControllers();
 
   // Start of the input stage: forgets last frame's pointer and focus events.
   void beginFrame();
   // One event. `toDrawable` converts window coordinates to drawable pixels (high DPI).
   void handle(const SDL_Event& e, Input& in, Vec2 toDrawable, Vec2 drawableSize);
-  // After the events: the bound axes from keys, sticks and triggers.
+  // After the events: the bound axes' sticks and triggers.
   void endFrame(Input& in);
 
   std::vector<PointerEvent> pointers;
@@ -53,7 +51,6 @@ class InputDevices {
   std::map<SDL_FingerID, int> fingers_;   // finger -> pointer slot
   SDL_FingerID primaryFinger_ = -1;
   bool havePrimary_ = false;
-  InputBindings bindings_ = InputBindings::defaults();
 };
 
 }  // namespace patrol

@@ -94,12 +94,6 @@ class Presentation : public EngineSystem {
   std::string screenshot(const std::string& file);
   json dumpMember() const;
   std::string inject(const std::vector<std::string>& args);
-  std::string bind(const std::string& axisAndSign, const std::string& key) {
-    std::string k = key;
-    if (k.size() >= 2 && k.front() == '"' && k.back() == '"') k = k.substr(1, k.size() - 2);
-    if (!devices_.bindings().rebind(axisAndSign, k)) return "bind: no axis direction '" + axisAndSign + "' (Horizontal+, Vertical-, ...)";
-    return devices_.bindings().save(bindingsFile_) ? std::string() : "bind: cannot write " + bindingsFile_;
-  }
 
  private:
   void updateSize();
@@ -114,7 +108,7 @@ class Presentation : public EngineSystem {
   UiInput ui_;
   Inspector inspector_;
   WindowConfig config_;
-  std::string configFile_, bindingsFile_;
+  std::string configFile_;
   int width_ = 0, height_ = 0;
   bool videoStarted_ = false, firstFrame_ = true, ready_ = false;
   // Timing (--render-timing): running sums over the frames since the last dump.
@@ -136,10 +130,8 @@ void Presentation::start() {
   if (!offscreen && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) devices_.openControllers();
 
   configFile_ = engine_.dataDir + "/window.json";
-  bindingsFile_ = engine_.dataDir + "/input.json";
   std::error_code ec;
   fs::create_directories(engine_.dataDir, ec);
-  devices_.setBindings(InputBindings::load(bindingsFile_, engine_.log()));
   config_ = loadWindowConfig(configFile_, engine_.log());
   const bool sizeGiven = g_options.cli && (g_options.cli->count("--width") > 0 || g_options.cli->count("--height") > 0);
   if (offscreen || sizeGiven) {
@@ -539,12 +531,6 @@ PATROL_HOST_INIT(render) {
   Host::get().addCommand("inject", [](const std::vector<std::string>& args) -> std::string {
     if (!g_presentation) return "inject needs the window or --offscreen (no devices headless)";
     return g_presentation->inject(args);
-  });
-  // "bind Horizontal+ j": the key that drives one direction of an axis, saved in input.json.
-  Host::get().addCommand("bind", [](const std::vector<std::string>& args) -> std::string {
-    if (args.size() != 2) return "bind needs AXIS+ or AXIS- and a key name (bind Horizontal+ l)";
-    if (!g_presentation) return "bind needs the window or --offscreen (devices are not read headless)";
-    return g_presentation->bind(args[0], args[1]);
   });
 }
 

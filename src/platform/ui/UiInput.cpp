@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Ui.h"
 
@@ -81,31 +82,14 @@ void UiInput::process(Engine& engine, int width, int height, const std::vector<P
     }
   }
 
-  for (NavCommand c : nav) {
-    switch (c) {
-      case NavCommand::Up: move(layout_, Vec2(0, -1)); break;
-      case NavCommand::Down: move(layout_, Vec2(0, 1)); break;
-      case NavCommand::Left: move(layout_, Vec2(-1, 0)); break;
-      case NavCommand::Right: move(layout_, Vec2(1, 0)); break;
-      case NavCommand::Clear: focused_.reset(); break;
-      case NavCommand::Submit:
-        // Only a button still in reach: one a panel has covered since it took the focus (a
-        // loading screen) is not pressed.
-        if (Button* b = focused_.get(); b && b->gameObject() && b->gameObject()->activeInHierarchy()) {
-          const int n = layout_.find(b->gameObject());
-          if (n < 0 || !reachable(layout_, static_cast<size_t>(n))) {
-            focused_.reset();
-            break;
-          }
-          if (clickOnce(b)) layout_.build(engine, width, height);
-        }
-        break;
-    }
-  }
-  if (Button* f = focused_.get()) {
-    const int n = layout_.find(f->gameObject());
-    if (n < 0 || !reachable(layout_, static_cast<size_t>(n))) focused_.reset();
-  }
+  // The screen's rule for the focus keys: the topmost UiNavigation laid out.
+  const UiNavigation* rule = nullptr;
+  for (const UiNode& n : layout_.nodes())
+    if (auto* r = n.object->getComponent<UiNavigation>(); r && r->enabled()) rule = r;
+  if (rule && !rule->focusMoves) focused_.reset();
+  else
+    for (NavCommand c : nav) navigate(engine, width, height, c, rule, clickOnce);
+  keepFocusInPlace();
 
   // Looks for drawing: hover (mouse), pressed (held and over), focus.
   if (mouseInside_ && presses_.empty()) {
@@ -119,6 +103,78 @@ void UiInput::process(Engine& engine, int width, int height, const std::vector<P
     if (id == 0 && layout_.hitTest(p.position).button == b) b->hovered = true;
   }
   if (Button* f = focused_.get()) f->focused = true;
+}
+
+// A focused button that went away (the garage's DRIVE turned into BUY on a vehicle not owned,
+// a panel closed) hands the focus to a button now drawn where it was, else the focus goes.
+void UiInput::keepFocusInPlace() {
+  if (!focused_) {
+    hadFocus_ = false;
+    return;
+  }
+  const int n = layout_.find(focused_->gameObject());
+  auto canvasOf = [&](int node) { return layout_.canvases()[static_cast<size_t>(layout_.nodes()[static_cast<size_t>(node)].canvas)].canvas; };
+  if (n >= 0 && reachable(layout_, static_cast<size_t>(n))) {
+    focusAt_ = layout_.nodes()[static_cast<size_t>(n)].screenCenter();
+    focusCanvas_ = canvasOf(n);
+    hadFocus_ = true;
+    return;
+  }
+  focused_.reset();
+  if (!hadFocus_) return;
+  hadFocus_ = false;
+  // Only a button of the same canvas: never onto whatever covers the screen (an ad).
+  const UiHit h = layout_.hitTest(focusAt_);
+  if (!h.button || h.handlerNode < 0 || !reachable(layout_, static_cast<size_t>(h.handlerNode)) || canvasOf(h.handlerNode) != focusCanvas_) return;
+  focused_.reset(h.button);
+  focusAt_ = layout_.nodes()[static_cast<size_t>(h.handlerNode)].screenCenter();
+  hadFocus_ = true;
+}
+
+void UiInput::navigate(Engine& engine, int width, int height, NavCommand c, const UiNavigation* rule, const std::function<bool(Button*)>& click) {
+  // ← and → that press a button (the garage's paging) leave the focus where it is.
+  Button* page = !rule ? nullptr : c == NavCommand::Left ? rule->onLeft.get() : c == NavCommand::Right ? rule->onRight.get() : nullptr;
+  if (page) {
+    if (click(page)) layout_.build(engine, width, height);
+    return;
+  }
+  if (c == NavCommand::Clear) {
+    focused_.reset();
+    return;
+  }
+  // Nothing focused yet: the first key shows the focus on the screen's first button.
+  Button* current = focused_.get();
+  if (current) {
+    const int n = layout_.find(current->gameObject());
+    if (n < 0 || !reachable(layout_, static_cast<size_t>(n))) current = nullptr;
+  }
+  if (!current && rule)
+    if (Button* first = rule->firstSelected.get()) {
+      const int n = layout_.find(first->gameObject());
+      if (n >= 0 && reachable(layout_, static_cast<size_t>(n))) {
+        focused_.reset(first);
+        return;
+      }
+    }
+  switch (c) {
+    case NavCommand::Up: move(layout_, Vec2(0, -1)); break;
+    case NavCommand::Down: move(layout_, Vec2(0, 1)); break;
+    case NavCommand::Left: move(layout_, Vec2(-1, 0)); break;
+    case NavCommand::Right: move(layout_, Vec2(1, 0)); break;
+    case NavCommand::Submit:
+      // Only a button still in reach: one a panel has covered since it took the focus (a
+      // loading screen) is not pressed.
+      if (Button* b = focused_.get(); b && b->gameObject() && b->gameObject()->activeInHierarchy()) {
+        const int n = layout_.find(b->gameObject());
+        if (n < 0 || !reachable(layout_, static_cast<size_t>(n))) {
+          focused_.reset();
+          break;
+        }
+        if (click(b)) layout_.build(engine, width, height);
+      }
+      break;
+    case NavCommand::Clear: break;
+  }
 }
 
 void UiInput::move(const UiLayout& layout, Vec2 dir) {
@@ -160,3 +216,12 @@ void UiInput::move(const UiLayout& layout, Vec2 dir) {
 }
 
 }  // namespace patrol
+
+using namespace patrol;
+
+PATROL_COMPONENT(UiNavigation) {
+  t.field("focusMoves", &UiNavigation::focusMoves);
+  t.field("firstSelected", &UiNavigation::firstSelected);
+  t.field("onLeft", &UiNavigation::onLeft);
+  t.field("onRight", &UiNavigation::onRight);
+}

@@ -8,11 +8,14 @@
 //     mouse is over it;
 //   - sliders follow the pointer that pressed them;
 //   - arrows / d-pad move a focus across the interactable, navigable buttons that can be
-//     seen; return / gamepad A clicks the focused one.
+//     seen; return / gamepad A clicks the focused one; the screen's UiNavigation says where
+//     the focus first appears, whether it moves at all, and which buttons ← and → press.
 // Devices (SDL) turn their events into PointerEvents and NavCommands; no SDL here.
+#include <functional>
 #include <map>
 #include <vector>
 
+#include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/Ref.h"
 #include "platform/ui/UiLayout.h"
@@ -21,7 +24,23 @@ namespace patrol {
 
 class Engine;
 class Button;
-class Component;
+class Canvas;
+
+// How the arrows / d-pad and Return / A act on a screen, set on a canvas or a panel. The
+// topmost one on screen rules (the last laid out: an open panel over its canvas, a later
+// canvas over an earlier one); with none, the focus moves freely.
+//   - focusMoves false: no focus at all, the keys are the game's (a level being driven:
+//     the arrows steer and Return presses nothing);
+//   - firstSelected: where the focus appears on the first arrow or Return (which only shows
+//     the focus, it presses nothing yet);
+//   - onLeft / onRight: ← and → press these buttons instead of moving the focus, which stays
+//     where it is (the garage pages its vehicles as its on-screen arrows do).
+class UiNavigation : public Component {
+ public:
+  bool focusMoves = true;
+  Ref<Button> firstSelected;
+  Ref<Button> onLeft, onRight;
+};
 
 struct PointerEvent {
   enum class Kind { Move, Down, Up, Cancel };
@@ -51,8 +70,14 @@ class UiInput {
     Vec2 position{0.f};
   };
   void move(const UiLayout& layout, Vec2 dir);
+  void keepFocusInPlace();
+  // One focus key against the screen's rule; `click` presses a button (at most once a frame).
+  void navigate(Engine& engine, int width, int height, NavCommand c, const UiNavigation* rule, const std::function<bool(Button*)>& click);
   std::map<int, Press> presses_;
   Ref<Button> focused_;
+  Vec2 focusAt_{0.f};  // centre of the focused button when last seen
+  const Canvas* focusCanvas_ = nullptr;  // compared only, never read through
+  bool hadFocus_ = false;
   Vec2 mouse_{-1.f};
   bool mouseInside_ = false;
   UiLayout layout_;

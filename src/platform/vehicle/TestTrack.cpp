@@ -7,8 +7,30 @@
 
 namespace patrol {
 
+namespace {
+
+void showVehicle(Text* label, int index) {
+  if (!label) return;
+  const int n = static_cast<int>(VehicleTable::get().size());
+  label->text = "Vehicle " + std::to_string(index + 1) + " / " + std::to_string(n) + ": " + VehicleTable::get().row(index).name;
+}
+
+}  // namespace
+
+void TestTrack::start() {
+  VehicleController* v = car.get() ? car->getComponent<VehicleController>() : nullptr;
+  if (v && VehicleTable::get().size() > 0) showVehicle(vehicleLabel.get(), v->vehicleIndex);
+}
+
 void TestTrack::update() {
-  const Input& in = Engine::get().input();
+  Engine& engine = Engine::get();
+  const Input& in = engine.input();
+  // Escape (a gamepad's B, Back or Start arrive as Escape too) leaves the test track.
+  if (in.getKeyDown("escape")) {
+    engine.log().info("test track: Escape, quitting");
+    engine.requestQuit();
+    return;
+  }
   const int n = static_cast<int>(VehicleTable::get().size());
   if (n == 0) return;
   for (int k = 0; k <= 9; ++k)
@@ -23,6 +45,7 @@ void TestTrack::selectVehicle(int index) {
   VehicleController* v = car.get() ? car->getComponent<VehicleController>() : nullptr;
   if (!v) return;
   v->setVehicle(index);
+  showVehicle(vehicleLabel.get(), index);
   Engine::get().log().info("test track: vehicle " + std::to_string(index) + " (" + VehicleTable::get().row(index).name + ")");
 }
 
@@ -37,5 +60,6 @@ PATROL_COMPONENT(TestTrack) {
   t.field("wall", &TestTrack::wall);
   t.field("skidpadRadius", &TestTrack::skidpadRadius);
   t.field("straightLength", &TestTrack::straightLength);
+  t.field("vehicleLabel", &TestTrack::vehicleLabel);
   t.op("selectVehicle", &TestTrack::selectVehicle);
 }

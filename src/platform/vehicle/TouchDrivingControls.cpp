@@ -118,13 +118,15 @@ void TouchDrivingControls::release(Input& in) {
 void TouchDrivingControls::feed(Input& in) {
   GameObject* root = root_.get();
   if (!root || !isActiveAndEnabled()) return;
-  const bool show = !(hideWithGamepad && in.lastDevice() == InputDevice::Gamepad);
-  if (root->activeSelf() != show) root->setActive(show);
-  if (!show) {
-    release(in);
-    return;
-  }
-  auto held = [](const Ref<Button>& b) { return b.get() && b->pressed && b->interactable; };
+  if (!root->activeSelf()) root->setActive(true);
+  // A gamepad hides the steering, pedals and boost; the AUTO switch stays while it is on, since
+  // auto-accelerate then drives the car for the gamepad too.
+  const bool pads = !(hideWithGamepad && in.lastDevice() == InputDevice::Gamepad);
+  for (const Ref<Button>* b : {&left_, &right_, &gas_, &brake_, &boost_})
+    if (b->get() && b->get()->gameObject()->activeSelf() != pads) b->get()->gameObject()->setActive(pads);
+  if (Button* a = auto_.get(); a && a->gameObject()->activeSelf() != (pads || autoAccelerate())) a->gameObject()->setActive(pads || autoAccelerate());
+
+  auto held = [&](const Ref<Button>& b) { return pads && b.get() && b->pressed && b->interactable; };
   const bool l = held(left_), r = held(right_), g = held(gas_), br = held(brake_), bo = held(boost_);
   if (l || r) {
     in.setDeviceAxis("Horizontal", (r ? 1.f : 0.f) - (l ? 1.f : 0.f));
@@ -133,10 +135,16 @@ void TouchDrivingControls::feed(Input& in) {
     in.setDeviceAxis("Horizontal", 0.f);
     fedH_ = false;
   }
-  // Auto-accelerate drives on while the player plays by touch, unless braking.
-  const bool autoGas = autoAccelerate() && in.lastDevice() == InputDevice::Touch;
+  // Auto-accelerate drives on whatever the device (AUTO may be switched with the mouse and the
+  // car then driven with the keys), until the player brakes or reverses: the brake pedal, the
+  // brake key, the keys bound to reverse, or the gamepad's left trigger. The devices' own
+  // Vertical is the gamepad's unless it is still what these controls wrote last.
+  const float pad = fedV_ && in.deviceAxis("Vertical") == fedVValue_ ? 0.f : in.deviceAxis("Vertical");
+  const bool slowing = br || in.getKey("space") || in.keyAxis("Vertical") < 0.f || pad < -0.05f;
+  const bool autoGas = autoAccelerate() && !slowing;
   if (g || br || autoGas) {
-    in.setDeviceAxis("Vertical", br ? -1.f : 1.f);
+    fedVValue_ = br ? -1.f : 1.f;
+    in.setDeviceAxis("Vertical", fedVValue_);
     fedV_ = true;
   } else if (fedV_) {
     in.setDeviceAxis("Vertical", 0.f);

@@ -1,0 +1,51 @@
+// The player's key bindings for every run: input.json in the data folder is read at start-up
+// into Input, so the keyboard, the gamepad and the driver's `input key:NAME` all drive through
+// the same bindings, in a window and headless. A run with a window (or --offscreen) writes
+// the defaults to a missing file so it can be edited; a headless run reads the file but never
+// writes one.
+//
+//   command "bind AXIS+|AXIS- KEY": the one key that drives that direction, saved in the file.
+#include <filesystem>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/InputBindings.h"
+#include "platform/host/Host.h"
+
+namespace patrol {
+
+namespace {
+
+std::string g_bindingsFile;
+
+std::string bind(const std::vector<std::string>& args) {
+  if (args.size() != 2) return "bind needs AXIS+ or AXIS- and a key name (bind Horizontal+ l)";
+  Engine* e = Engine::current();
+  if (!e || g_bindingsFile.empty()) return "bind: the game has not started";
+  std::string key = args[1];
+  if (key.size() >= 2 && key.front() == '"' && key.back() == '"') key = key.substr(1, key.size() - 2);
+  InputBindings& b = e->input().bindings();
+  if (!b.rebind(args[0], key)) return "bind: no axis direction '" + args[0] + "' (Horizontal+, Vertical-, ...)";
+  return b.save(g_bindingsFile) ? std::string() : "bind: cannot write " + g_bindingsFile;
+}
+
+}  // namespace
+
+PATROL_HOST_INIT(input) {
+  Plugin p;
+  p.name = "input";
+  p.order = 5;  // before the device layers, which read the bindings
+  p.start = [](Engine& e, const HostOptions& opt) {
+    g_bindingsFile = e.dataDir + "/input.json";
+    std::error_code ec;
+    if (!opt.headless || std::filesystem::exists(g_bindingsFile, ec))
+      e.input().setBindings(InputBindings::load(g_bindingsFile, e.log()));
+  };
+  p.stop = [](Engine& e) {
+    e.input().setBindings(InputBindings::defaults());
+    g_bindingsFile.clear();
+  };
+  Host::get().addPlugin(std::move(p));
+  Host::get().addCommand("bind", bind);
+}
+
+}  // namespace patrol
