@@ -6,8 +6,11 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 secs="${1:-20}"
 dir="${PATROL_FUZZ_DIR:-$root/build-fuzz}"
-CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPATROL_FUZZ=ON -DPATROL_TESTS=OFF -DPATROL_BENCH=OFF >/dev/null
-cmake --build "$dir" -j"$(nproc)" --target fuzz_scene fuzz_store fuzz_script fuzz_course fuzz_vehicles
+# PATROL_FUZZ_BUILT=1: the targets are already built in $PATROL_FUZZ_DIR (the sanitizer build).
+if [ "${PATROL_FUZZ_BUILT:-0}" != "1" ]; then
+  CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPATROL_FUZZ=ON -DPATROL_TESTS=OFF -DPATROL_BENCH=OFF >/dev/null
+  cmake --build "$dir" -j"$(nproc)" --target fuzz_scene fuzz_store fuzz_script fuzz_course fuzz_vehicles
+fi
 mkdir -p "$dir/findings"
 status=0
 for target in scene store script course vehicles; do

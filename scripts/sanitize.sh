@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
-# Sanitizer runs: the monkey and the engine tests under AddressSanitizer + UBSan, the ad and
-# thread tests under ThreadSanitizer. Usage: scripts/sanitize.sh [monkey events, default 20000].
+# Sanitizer runs. One clang Debug build (asserts on, no inlining of the game's own code, so a
+# one-definition fault or a failed assert shows) with AddressSanitizer + UBSan and the libFuzzer
+# targets: short fuzzing runs, the monkey and a set of behaviour tests. Then the ad, analytics,
+# sound and video tests under ThreadSanitizer, built from their own test files only.
+# Usage: scripts/sanitize.sh [monkey events, default 20000]; PATROL_FUZZ_SECONDS (default 15,
+# 0 skips fuzzing).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 events="${1:-20000}"
 export SDL_AUDIODRIVER=dummy
-asan="$root/build-asan"
-cmake -S "$root" -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPATROL_SANITIZE=address -DPATROL_BENCH=OFF >/dev/null
-cmake --build "$asan" -j"$(nproc)"
+asan="${PATROL_ASAN_DIR:-$root/build-asan}"
+CC=clang CXX=clang++ cmake -S "$root" -B "$asan" -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1 -fno-inline" -DCMAKE_C_FLAGS_DEBUG="-g -O1" \
+  -DPATROL_SANITIZE=address -DPATROL_FUZZ=ON -DPATROL_BENCH=OFF -DPATROL_TESTS=ON >/dev/null
+cmake --build "$asan" -j"$(nproc)" --target patrol patrol_content patrol_tests \
+  fuzz_scene fuzz_store fuzz_script fuzz_course fuzz_vehicles
+if [ "${PATROL_FUZZ_SECONDS:-15}" != "0" ]; then
+  PATROL_FUZZ_DIR="$asan" PATROL_FUZZ_BUILT=1 bash "$root/scripts/fuzz.sh" "${PATROL_FUZZ_SECONDS:-15}"
+fi
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 for seed in 1 2 3 4; do
@@ -18,8 +28,9 @@ for seed in 1 2 3 4; do
 done
 ctest --test-dir "$asan" -j"$(nproc)" --output-on-failure --timeout 900 -R "^(Engine|SceneFiles|Store|Boot|LoadingScreen|FirstScene|Gameplay|MainMenu|LevelSelection|Garage|Ads|Physics|Vehicle0/AutopilotLevel.*/0$)"
 # The sound device tests open GL offscreen; Mesa's software rasteriser is not TSan-clean, so they stay out.
-tsan="$root/build-tsan"
-cmake -S "$root" -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPATROL_SANITIZE=thread -DPATROL_BENCH=OFF >/dev/null
-cmake --build "$tsan" -j"$(nproc)"
+tsan="${PATROL_TSAN_DIR:-$root/build-tsan}"
+cmake -S "$root" -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPATROL_SANITIZE=thread -DPATROL_BENCH=OFF \
+  -DPATROL_TESTS=ON -DPATROL_TEST_FILES="^(ads|analytics|audio|video)_" >/dev/null
+cmake --build "$tsan" -j"$(nproc)" --target patrol patrol_content patrol_tests
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 ctest --test-dir "$tsan" -j"$(nproc)" --output-on-failure --timeout 900 -R "^(Ads|Analytics|VideoPlayer|AudioSynth|AudioMix)"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds with warnings as errors and runs the whole test suite: the unit and
-# behaviour tests, then short fuzzing runs, the monkey and a set of behaviour tests under
-# AddressSanitizer + UBSan, and the threaded tests (ad networks, analytics, sound, video)
-# under ThreadSanitizer. PATROL_QUICK=1 runs the main suite only.
+# behaviour tests, then (scripts/sanitize.sh) a clang Debug build with AddressSanitizer + UBSan
+# for short fuzzing runs, the monkey and a set of behaviour tests, and the threaded tests (ad
+# networks, analytics, sound, video) under ThreadSanitizer. PATROL_QUICK=1 runs the main suite only.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/setup.sh"
@@ -11,6 +11,5 @@ bash "$root/scripts/build.sh" -DPATROL_WERROR=ON -DPATROL_TESTS=ON -DPATROL_BENC
 export SDL_AUDIODRIVER=dummy
 ctest --test-dir "$PATROL_BUILD_DIR" -j"$(nproc)" --output-on-failure --timeout 900
 if [ "${PATROL_QUICK:-0}" != "1" ]; then
-  bash "$root/scripts/fuzz.sh" "${PATROL_FUZZ_SECONDS:-15}"
   bash "$root/scripts/sanitize.sh" "${PATROL_MONKEY_EVENTS:-20000}"
 fi
