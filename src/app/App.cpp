@@ -14,6 +14,7 @@
 
 #include "app/Driver.h"
 #include "app/Monkey.h"
+#include "app/Numbers.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/content/FieldTraits.h"
 #include "platform/content/SceneLoader.h"
@@ -73,6 +74,28 @@ bool haveDisplay() {
   return (x && *x) || (w && *w);
 }
 
+// A whole number option written in decimal digits and within [lo, hi]: CLI11 alone would read
+// "0x10", wrap "-1" into an unsigned seed and take a count beyond 64 bits as something else.
+template <class Int>
+CLI::Validator wholeNumber(Int lo, Int hi, const std::string& what) {
+  const std::string range = "expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + " in decimal digits";
+  return CLI::Validator(
+      [lo, hi, range, what](std::string& text) -> std::string {
+        Int v{};
+        if (!numbers::parseWhole(text, v) || v < lo || v > hi) return "'" + text + "' is not a " + what + ": " + range;
+        return {};
+      },
+      "", "WHOLE");
+}
+
+// A script is a file (a pipe, such as a shell's <(...), will do) or "-" for standard input.
+std::string checkScript(const std::string& path) {
+  if (path.empty()) return "needs a script file, or - for standard input";
+  std::error_code ec;
+  if (path != "-" && fs::is_directory(path, ec)) return "'" + path + "' is a folder, not a script file";
+  return {};
+}
+
 }  // namespace
 
 int runApp(int argc, char** argv) {
@@ -84,14 +107,16 @@ int runApp(int argc, char** argv) {
   cli.add_option("--data-dir", opt.dataDir, "Folder of the saved progress and settings");
   cli.add_option("--content-dir", opt.contentDir, "Folder of the game's content files");
   auto* seedOption = cli.add_option("--seed", opt.seed,
-                                    "Seed of the random source (runs are deterministic for a seed and a script); without it, a fresh seed from the system every run");
+                                    "Seed of the random source, 0 to 18446744073709551615 (runs are deterministic for a seed and a script); without it, a fresh seed from the system every run")
+                          ->check(wholeNumber<std::uint64_t>(0, UINT64_MAX, "seed"));
   cli.add_option("--scene", opt.scene, "Start in this scene instead of Splash");
-  cli.add_option("--script", opt.script, "Automation script file, or - for standard input");
+  cli.add_option("--script", opt.script, "Automation script file, or - for standard input")->check(checkScript);
   cli.add_flag("--verbose", opt.verbose, "Print diagnostic log lines too");
   MonkeyOptions monkey;
-  cli.add_option("--monkey", monkey.events, "Play N random events (taps, driving, ad outcomes), checking invariants");
-  cli.add_option("--width", opt.width, "Window width in pixels")->check(CLI::Range(160, 8192));
-  cli.add_option("--height", opt.height, "Window height in pixels")->check(CLI::Range(160, 8192));
+  cli.add_option("--monkey", monkey.events, "Play N random events (taps, driving, ad outcomes), checking invariants")
+      ->check(wholeNumber<long long>(1, INT64_MAX, "number of events"));
+  cli.add_option("--width", opt.width, "Window width in pixels")->check(wholeNumber(160, 8192, "size in pixels"));
+  cli.add_option("--height", opt.height, "Window height in pixels")->check(wholeNumber(160, 8192, "size in pixels"));
   for (auto& p : Host::get().plugins())
     if (p.options) p.options(cli);
   try {

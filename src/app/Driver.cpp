@@ -3,6 +3,8 @@
 #include <cmath>
 #include <iostream>
 
+#include "app/Numbers.h"
+
 #include "platform/analytics/Analytics.h"
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
@@ -16,25 +18,13 @@ namespace patrol {
 
 namespace {
 
-bool parseInt(const std::string& s, long long& out) {
-  try {
-    size_t used = 0;
-    out = std::stoll(s, &used);
-    return used == s.size();
-  } catch (...) {
-    return false;
-  }
-}
+// One command runs at most this many frames (about 11.5 days of game time): a larger count
+// is a typing error, not a run anyone waits for.
+constexpr long long kMaxFrames = 60'000'000;
+constexpr double kMaxSeconds = static_cast<double>(kMaxFrames) / 60.0;
 
-bool parseDouble(const std::string& s, double& out) {
-  try {
-    size_t used = 0;
-    out = std::stod(s, &used);
-    return used == s.size() && std::isfinite(out);
-  } catch (...) {
-    return false;
-  }
-}
+bool parseInt(const std::string& s, long long& out) { return numbers::parseWhole(s, out); }
+bool parseDouble(const std::string& s, double& out) { return numbers::parseDecimal(s, out); }
 
 }  // namespace
 
@@ -96,17 +86,20 @@ std::string Driver::execute(const std::string& line) {
 
   if (cmd == "frames") {
     long long n;
-    if (!need(1, 1) || !parseInt(t[1], n) || n < 0) return "frames needs a whole number of frames";
+    if (!need(1, 1) || !parseInt(t[1], n) || n < 0 || n > kMaxFrames)
+      return "frames needs a whole number of frames from 0 to " + std::to_string(kMaxFrames);
     return frames(n);
   }
   if (cmd == "seconds") {
     double s;
-    if (!need(1, 1) || !parseDouble(t[1], s) || s < 0) return "seconds needs a non-negative number";
+    if (!need(1, 1) || !parseDouble(t[1], s) || s < 0 || s > kMaxSeconds)
+      return "seconds needs a decimal number of seconds from 0 to " + std::to_string(static_cast<long long>(kMaxSeconds));
     return frames(std::llround(60.0 * s));
   }
   if (cmd == "until-scene") {
     long long limit = 10000;
-    if (!need(1, 2) || (t.size() == 3 && (!parseInt(t[2], limit) || limit < 0))) return "until-scene needs NAME [N]";
+    if (!need(1, 2) || (t.size() == 3 && (!parseInt(t[2], limit) || limit < 0 || limit > kMaxFrames)))
+      return "until-scene needs NAME [N] (N: frames from 0 to " + std::to_string(kMaxFrames) + ")";
     const std::string name = unquote(t[1]);
     for (long long i = 0; engine_.activeSceneName() != name; ++i) {
       if (i >= limit) return "scene '" + name + "' not reached in " + std::to_string(limit) + " frames (at '" + engine_.activeSceneName() + "')";

@@ -1,5 +1,7 @@
 #include "platform/content/SceneLoader.h"
 
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -63,15 +65,18 @@ json evalExpr(const std::string& expr, const Vars& vars, BuildState& st) {
   if (it == vars.end()) st.ctx.fail("unknown template variable '" + name + "'");
   if (op == std::string::npos) return it->second;
   if (!it->second.is_number()) st.ctx.fail("template variable '" + name + "' is not a number");
+  // K in decimal only ("0x10" is refused, not read as 16), and the result a finite number.
+  std::string ktext = expr.substr(op + 1);
+  while (!ktext.empty() && ktext.front() == ' ') ktext.erase(0, 1);
+  while (!ktext.empty() && ktext.back() == ' ') ktext.pop_back();
   double k = 0;
-  try {
-    k = std::stod(expr.substr(op + 1));
-  } catch (...) {
+  const auto [kend, kerr] = std::from_chars(ktext.data(), ktext.data() + ktext.size(), k, std::chars_format::general);
+  if (ktext.empty() || kerr != std::errc() || kend != ktext.data() + ktext.size() || !std::isfinite(k))
     st.ctx.fail("bad template expression '${" + expr + "}'");
-  }
   const double v = it->second.get<double>();
   const double r = expr[op] == '+' ? v + k : expr[op] == '-' ? v - k : v * k;
-  if (it->second.is_number_integer() && r == static_cast<long long>(r)) return static_cast<long long>(r);
+  if (!std::isfinite(r)) st.ctx.fail("template expression '${" + expr + "}' is out of range");
+  if (it->second.is_number_integer() && std::fabs(r) < 9.0e18 && r == std::trunc(r)) return static_cast<long long>(r);
   return r;
 }
 
