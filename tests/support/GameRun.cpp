@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -87,7 +89,13 @@ GameRun runGame(const std::string& script, const GameOptions& opts) {
   fcntl(in[1], F_SETFL, O_NONBLOCK);
   bool inOpen = true, outOpen = true, errOpen = true;
   char buf[65536];
+  const auto started = std::chrono::steady_clock::now();
+  bool killed = false;
   while (outOpen || errOpen) {
+    if (opts.timeoutSeconds > 0 && !killed && std::chrono::steady_clock::now() - started > std::chrono::seconds(opts.timeoutSeconds)) {
+      kill(pid, SIGKILL);
+      killed = true;
+    }
     pollfd fds[3];
     int n = 0;
     if (outOpen) fds[n++] = {out[0], POLLIN, 0};

@@ -32,6 +32,7 @@ struct GameOptions {
   // as the player's game does (a fresh seed from the system). A --seed in `args` wins.
   std::string seed = "1";
   bool keepData = false;
+  int timeoutSeconds = 0;  // > 0: the game is killed after this long (exit code 137), for runs that might hang
 };
 
 GameRun runGame(const std::string& script, const GameOptions& opts = {});

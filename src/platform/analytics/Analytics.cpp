@@ -14,6 +14,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/host/Host.h"
+#include "platform/os/DataFile.h"
 
 namespace patrol::analytics {
 
@@ -43,7 +44,10 @@ void open(const std::string& dataDir, std::uint64_t sessionSeed) {
   g_file = nullptr;
   if (dataDir.empty()) return;
   const auto path = std::filesystem::path(dataDir) / "analytics.jsonl";
-  g_file = std::fopen(path.string().c_str(), "a");
+  std::string why;
+  g_file = os::appendRegularFile(path.string(), why);
+  if (!g_file)
+    if (Engine* e = Engine::current()) e->log().warning("analytics.jsonl " + why + "; analytics events are not written to a file");
 }
 
 void close() {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/engine/Log.h"
+#include "platform/os/DataFile.h"
 
 namespace patrol {
 
@@ -93,15 +94,18 @@ InputBindings InputBindings::fromJson(const json& j) {
 }
 
 InputBindings InputBindings::load(const std::string& file, Log& log) {
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) {
+  const os::FileText read = os::readRegularFile(file, 1u << 20);
+  const std::string name = std::filesystem::path(file).filename().string();
+  if (read.status == os::FileStatus::Missing) {
     InputBindings d = defaults();
     d.save(file);
     return d;
   }
-  std::ifstream in(file);
-  json j = json::parse(in, nullptr, false);
-  const std::string name = std::filesystem::path(file).filename().string();
+  if (read.status == os::FileStatus::Refused) {
+    log.error(name + " " + read.why + "; using the default key bindings");
+    return defaults();
+  }
+  json j = json::parse(read.text, nullptr, false);
   if (j.is_discarded()) {
     log.error(name + ": not valid JSON; using the default key bindings");
     return defaults();
@@ -116,16 +120,8 @@ InputBindings InputBindings::load(const std::string& file, Log& log) {
 
 bool InputBindings::save(const std::string& file) const {
   // Write aside, then rename: a crash never leaves half a file.
-  const std::string tmp = file + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    if (!out) return false;
-    out << toJson().dump(2) << "\n";
-    if (!out) return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, file, ec);
-  return !ec;
+  std::string why;
+  return os::replaceRegularFile(file, toJson().dump(2) + "\n", why);
 }
 
 float InputBindings::keyAxis(const std::string& axis, const std::set<std::string>& held) const {

@@ -23,6 +23,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/host/Host.h"
+#include "platform/os/DataFile.h"
 #include "platform/render/Gl.h"
 #include "platform/render/InputDevices.h"
 #include "platform/render/Png.h"
@@ -48,10 +49,13 @@ struct WindowConfig {
 
 WindowConfig loadWindowConfig(const std::string& file, Log& log) {
   WindowConfig c;
-  std::error_code ec;
-  if (!fs::exists(file, ec)) return c;
-  std::ifstream in(file);
-  json j = json::parse(in, nullptr, false);
+  const os::FileText read = os::readRegularFile(file, 1u << 20);
+  if (read.status == os::FileStatus::Missing) return c;
+  if (read.status == os::FileStatus::Refused) {
+    log.warning("window.json " + read.why + "; using the default window size");
+    return c;
+  }
+  json j = json::parse(read.text, nullptr, false);
   if (j.is_discarded() || !j.is_object()) {
     log.warning("window.json: not valid JSON; using the default window size");
     return c;
@@ -66,14 +70,9 @@ WindowConfig loadWindowConfig(const std::string& file, Log& log) {
 }
 
 void saveWindowConfig(const std::string& file, const WindowConfig& c) {
-  const std::string tmp = file + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    if (!out) return;
-    out << json{{"width", c.width}, {"height", c.height}, {"fullscreen", c.fullscreen}}.dump(2) << "\n";
-  }
-  std::error_code ec;
-  fs::rename(tmp, file, ec);
+  // Something other than a file in its place was reported when it was read.
+  std::string why;
+  os::replaceRegularFile(file, json{{"width", c.width}, {"height", c.height}, {"fullscreen", c.fullscreen}}.dump(2) + "\n", why);
 }
 
 struct Options {
