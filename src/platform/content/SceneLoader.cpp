@@ -13,6 +13,7 @@
 #include "platform/content/FieldTraits.h"
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
+#include "platform/os/DataFile.h"
 
 namespace patrol {
 
@@ -27,6 +28,7 @@ using Vars = std::map<std::string, json>;
 // "repeat"s inside "repeat"s must end in an error, not a stack overflow or a loop for ever.
 constexpr int kMaxJsonDepth = 256;      // arrays and objects within each other, per file
 constexpr int kMaxObjectDepth = 128;    // objects within objects, template uses counted
+constexpr size_t kMaxFileBytes = 64u << 20;  // the largest content file read (the courses are about 0.6 MB)
 constexpr size_t kMaxBuilt = 200000;    // objects and repetitions, includes counted
 
 struct BuildState {
@@ -125,21 +127,33 @@ void buildInto(const json& spec, const Vars& vars, GameObject* parent, std::vect
 json resolveData(const json& v, BuildState& st) {
   if (!v.is_object() || !v.contains("$data")) return v;
   if (!v["$data"].is_string()) st.ctx.fail("\"$data\" must name a content file");
-  json doc = st.loader->readJson(v["$data"].get<std::string>());
+  const std::string dataFile = v["$data"].get<std::string>();
+  json doc = st.loader->readJson(dataFile);
+  std::string pointer;
   if (v.contains("pointer")) {
     if (!v["pointer"].is_string()) st.ctx.fail("\"pointer\" must be a JSON pointer string");
+    pointer = v["pointer"].get<std::string>();
     try {
-      doc = doc.at(json::json_pointer(v["pointer"].get<std::string>()));
+      doc = doc.at(json::json_pointer(pointer));
     } catch (const json::exception& e) {
-      st.ctx.fail("\"$data\" pointer: " + std::string(e.what()));
+      st.ctx.fail("\"$data\" pointer '" + pointer + "' into " + dataFile + ": " + std::string(e.what()));
     }
   }
   if (v.contains("pluck")) {
-    if (!v["pluck"].is_string() || !doc.is_array()) st.ctx.fail("\"pluck\" needs a member name and an array of records");
+    if (!v["pluck"].is_string()) st.ctx.fail("\"pluck\" needs a member name");
     const std::string key = v["pluck"].get<std::string>();
+    // What is wrong with a record is the data file's fault: its error names that file and
+    // the record, and says which scene field wanted the value.
+    const std::string askedBy = " (wanted by " + st.ctx.file + ", object '" + st.ctx.objectPath + "', field '" +
+                                (st.ctx.component.empty() ? st.ctx.field : st.ctx.component + "." + st.ctx.field) + "')";
+    if (!doc.is_array()) throw ContentError(dataFile, pointer, "", "expected an array of records" + askedBy);
     json out = json::array();
-    for (auto& e : doc) {
-      if (!e.is_object() || !e.contains(key)) st.ctx.fail("a record of the \"$data\" array has no member '" + key + "'");
+    for (size_t i = 0; i < doc.size(); ++i) {
+      const json& e = doc[i];
+      std::string record = pointer + "/" + std::to_string(i);
+      if (e.is_object() && e.contains("name") && e["name"].is_string()) record += " ('" + e["name"].get<std::string>() + "')";
+      if (!e.is_object()) throw ContentError(dataFile, record, "", "expected a record (an object)" + askedBy);
+      if (!e.contains(key)) throw ContentError(dataFile, record, key, "missing" + askedBy);
       out.push_back(e[key]);
     }
     doc = out;
@@ -325,11 +339,11 @@ json SceneLoader::readJson(const std::string& path) const {
   for (auto& part : p)
     if (part == "..") throw ContentError(path, "", "", "path leaves the content folder");
   fs::path full = p.is_absolute() ? p : fs::path(contentDir_) / p;
-  std::ifstream in(full, std::ios::binary);
-  if (!in) throw ContentError(path, "", "", "cannot open file");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string text = ss.str();
+  // A folder or a pipe in a file's place names the file (and a pipe never blocks the load).
+  os::FileText read = os::readRegularFile(full.string(), kMaxFileBytes);
+  if (read.status == os::FileStatus::Missing) throw ContentError(path, "", "", "cannot open file");
+  if (read.status == os::FileStatus::Refused) throw ContentError(path, "", "", read.why);
+  const std::string text = std::move(read.text);
   try {
     json doc = json::parse(text);
     checkNesting(doc, path);

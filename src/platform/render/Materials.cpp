@@ -6,6 +6,7 @@
 
 #include "platform/content/FieldTraits.h"
 #include "platform/engine/Log.h"
+#include "platform/os/DataFile.h"
 
 namespace patrol {
 
@@ -58,13 +59,14 @@ MaterialLibrary::MaterialLibrary() {
 }
 
 void MaterialLibrary::load(const std::string& file, Log& log) {
-  std::ifstream in(file);
   const std::string shortName = file.substr(file.find_last_of('/') == std::string::npos ? 0 : file.find_last_of('/') + 1);
-  if (!in) {
-    log.warning(shortName + ": cannot open '" + file + "'; using the built-in materials");
+  const os::FileText read = os::readRegularFile(file, 16u << 20);
+  if (read.status != os::FileStatus::Ok) {
+    log.warning(shortName + ": " + (read.status == os::FileStatus::Missing ? "cannot open '" + file + "'" : read.why) +
+                "; using the built-in materials");
     return;
   }
-  json doc = json::parse(in, nullptr, false);
+  json doc = json::parse(read.text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) {
     log.error(shortName + ": not valid JSON (an object with \"materials\" and \"textures\"); using the built-in materials");
     return;

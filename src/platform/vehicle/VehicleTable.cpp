@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/Engine.h"
+#include "platform/os/DataFile.h"
 
 namespace patrol {
 
@@ -158,14 +159,14 @@ std::unique_ptr<VehicleTable>& cached() {
 VehicleTable VehicleTable::load(const std::string& file, std::vector<std::string>& errors) {
   VehicleTable table;
   table.file_ = file;
-  std::ifstream in(file);
-  if (!in) {
-    errors.push_back(file + ": cannot be read");
+  const os::FileText read = os::readRegularFile(file, 16u << 20);
+  if (read.status != os::FileStatus::Ok) {
+    errors.push_back(file + ": " + (read.status == os::FileStatus::Missing ? std::string("cannot be read") : read.why));
     return table;
   }
   json doc;
   try {
-    doc = json::parse(in);
+    doc = json::parse(read.text);
   } catch (const json::exception& e) {
     errors.push_back(file + ": not valid JSON: " + e.what());
     return table;
