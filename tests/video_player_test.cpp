@@ -177,3 +177,37 @@ TEST(VideoPlayer, DecodesPicturesInOrderAndNothingForAMissingFile) {
   EXPECT_EQ(missing->currentImage(), nullptr);
   EXPECT_FALSE(missing->isPlaying());
 }
+
+TEST(VideoPlayer, PlaylistsInTheContentFolderCannotPlayClipsFromOutsideIt) {
+  // Planted inside a copy of the content folder: an HLS playlist (also under a .mp4 name) and
+  // an ffconcat list, each naming the clip beside the folder, the concat list through a link
+  // to a folder outside. Each is refused by its kind, in one line, before anything is read.
+  const std::string content = videoContent();
+  const fs::path res = fs::path(content) / "Resources";
+  const fs::path outside = fs::path(content).parent_path() / (fs::path(content).filename().string() + "-outside.mp4");
+  const std::string hls = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXTINF:6.0,\n" + outside.string() + "\n#EXT-X-ENDLIST\n";
+  std::ofstream(res / "list.m3u8") << hls;
+  std::ofstream(res / "list.mp4") << hls;
+  fs::create_directory_symlink(outside.parent_path(), res / "beside");
+  std::ofstream(res / "list.ffconcat") << "ffconcat version 1.0\nfile 'beside/" << outside.filename().string() << "'\n";
+  std::ofstream(res / "list.webm") << "ffconcat version 1.0\nfile 'beside/" << outside.filename().string() << "'\n";
+  for (const char* url : {"/Resources/list.m3u8", "/Resources/list.mp4", "/Resources/list.ffconcat", "/Resources/list.webm"}) {
+    GameOptions o;
+    o.contentDir = content;
+    o.scene = "Player";
+    GameRun run = runGame(std::string("setfield Screen VideoPlayer.url \"") + url + "\"\ncall VideoPlayer.Play\nframes 10\ncall VideoPlayer.Play\nframes 10\ndump\n", o);
+    ASSERT_EQ(run.exitCode, 0) << url << "\n" << run.err;
+    json vp = component(run.last(), "VideoPlayer");
+    EXPECT_EQ(vp["playing"], false) << url;
+    EXPECT_EQ(vp["frameCount"], 0) << url << ": nothing of the clip outside was read";
+    EXPECT_EQ(linesMentioning(run, std::string("refused '") + url + "': only MP4 or WebM video files are played"), 1) << url;
+    EXPECT_EQ(linesMentioning(run, url), 1) << url;
+  }
+  // The shipped clip still plays from the same folder.
+  GameOptions o;
+  o.contentDir = content;
+  o.scene = "Player";
+  GameRun good = runGame("setfield Screen VideoPlayer.url \"/Resources/Comp 1_4.mp4\"\ncall VideoPlayer.Play\nframes 10\ndump\n", o);
+  ASSERT_EQ(good.exitCode, 0) << good.err;
+  EXPECT_EQ(component(good.last(), "VideoPlayer")["frameCount"], 180);
+}

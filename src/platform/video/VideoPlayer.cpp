@@ -8,6 +8,7 @@
 
 
 #include <cmath>
+#include <string_view>
 
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
@@ -21,6 +22,13 @@ namespace {
 constexpr int kMaxSide = 4096;               // larger pictures are refused
 constexpr int kMaxPacketsPerFrame = 4096;    // a stream that yields no picture this long is broken
 constexpr std::int64_t kForwardDecode = 90;  // a seek this close ahead decodes forward instead
+// What a clip may be: a plain local file (no network, no pipe, no other protocol) read by the
+// demuxer of MP4 or that of WebM, the formats the game ships. Playlists and other demuxers
+// that follow references to further files (HLS, concat, ...) are refused, so a file of the
+// content folder can never make the player read from outside it.
+constexpr const char* kProtocols = "file";
+constexpr const char* kFormats = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm";
+constexpr const char* kRefusedFormat = "only MP4 or WebM video files are played (not playlists or other formats)";
 }  // namespace
 
 // ---------------------------------------------------------------- decoder
@@ -50,9 +58,26 @@ struct VideoPlayer::Decoder {
     ff.avformat_close_input(&fmt);
   }
 
-  // "" when the clip is ready to decode, else the reason.
-  std::string open(const std::string& path) {
-    if (ff.avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return "not a video file";
+  // "" when the clip is ready to decode, else the reason; `refused` when the file is of a
+  // kind the player does not open at all.
+  std::string open(const std::string& path, bool& refused) {
+    refused = false;
+    AVDictionary* options = nullptr;
+    ff.av_dict_set(&options, "protocol_whitelist", kProtocols, 0);
+    ff.av_dict_set(&options, "format_whitelist", kFormats, 0);
+    ff.av_dict_set(&options, "enable_drefs", "0", 0);  // MP4 references to other files stay off
+    const int opened = ff.avformat_open_input(&fmt, ("file:" + path).c_str(), nullptr, &options);
+    ff.av_dict_free(&options);
+    if (opened == AVERROR(EINVAL)) {  // the format (or a protocol) is not one of those allowed
+      refused = true;
+      return kRefusedFormat;
+    }
+    if (opened < 0) return "not a video file";
+    if (!fmt->iformat || !fmt->iformat->name ||
+        (std::string_view(fmt->iformat->name).find("mov") != 0 && std::string_view(fmt->iformat->name).find("matroska") != 0)) {
+      refused = true;
+      return kRefusedFormat;
+    }
     if (ff.avformat_find_stream_info(fmt, nullptr) < 0) return "its streams cannot be read";
     const AVCodec* dec = nullptr;
     stream = ff.av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &dec, 0);
@@ -171,7 +196,13 @@ bool VideoPlayer::openClip() {
     if (const video::Library* lib = video::get(&why)) {
       lib->av_log_set_level(AV_LOG_FATAL);  // our own line says what went wrong
       auto d = std::make_unique<Decoder>(*lib);
-      why = d->open(where.path);
+      bool refused = false;
+      why = d->open(where.path, refused);
+      if (refused) {
+        failedUrl_ = url;
+        engine.log().warning(who + ": refused '" + url + "': " + why);
+        return false;
+      }
       if (why.empty()) decoder_ = std::move(d);
     }
   }
