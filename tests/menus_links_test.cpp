@@ -9,6 +9,7 @@
 #include "menus/Promotions.h"
 #include "menus_support.h"
 #include "platform/content/FieldTraits.h"
+#include "platform/engine/Engine.h"
 #include "platform/os/Os.h"
 
 using namespace patrol;
@@ -198,4 +199,79 @@ TEST(Share, ConstructedTextsAreSharedUnderTheChooserTitle) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.last()["shared"],
             nlohmann::json::parse(R"([{"title": "Share Via", "subject": "eg. subject", "body": "eg. body text"}])"));
+}
+
+TEST(Promotions, LinksOtherThanTheStoreMarketAndMailAreRefusedWhenTheFileIsRead) {
+  struct Case {
+    const char* edit;  // JSON merged over the shipped file
+    const char* expect;
+  };
+  const Case cases[] = {
+      {R"({"storePage": "file:///etc/passwd?id="})", "field 'storePage': 'file:///etc/passwd?id=' is not a https:// address"},
+      {R"({"storePage": "javascript:alert(1)//?id="})", "field 'storePage': 'javascript:alert(1)//?id=' is not a https:// address"},
+      {R"({"developerPage": "--help https://play.google.com/store/apps/developer?id="})", "field 'developerPage'"},
+      {R"({"storePage": "http://play.google.com/store/apps/details?id="})", "field 'storePage'"},
+      {R"({"storePage": "https://evil.example/store/apps/details?id="})", "https links go to play.google.com only, not to 'evil.example'"},
+      {R"({"storePage": "https://play.google.com@evil.example/?id="})", "not to 'play.google.com@evil.example'"},
+      {R"({"storePage": "https://play.google.com:8080/?id="})", "field 'storePage'"},
+      {R"({"storePage": "https://play.google.com/store apps?id="})", "a character a link cannot hold unencoded"},
+      {R"({"ratePage": "https://play.google.com/store/apps/details?id="})", "field 'ratePage': 'https://play.google.com/store/apps/details?id=' is not a market:// address"},
+      {R"({"ratePage": "market://search?q="})", "a market: link must open a details page"},
+      {R"({"storePage": "https://play.google.com/store/apps/details?id"})", "must end with the query key and '='"},
+  };
+  const auto good = nlohmann::json::parse(std::ifstream(std::string(PATROL_CONTENT_DIR) + "/promotions.json"));
+  for (const Case& c : cases) {
+    const std::string dir = freshDir("promotions");
+    nlohmann::json doc = good;
+    doc.merge_patch(nlohmann::json::parse(c.edit));
+    std::ofstream(dir + "/promotions.json") << doc.dump();
+    try {
+      promotions::parse(dir);
+      ADD_FAILURE() << "accepted " << c.edit;
+    } catch (const ContentError& e) {
+      EXPECT_NE(std::string(e.what()).find(std::string("promotions.json: object '', ")), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.expect), std::string::npos) << e.what();
+    }
+  }
+
+  // The running game: one line at start naming the file and the entry, and no link opens.
+  const std::string content = freshDir("content-promotions");
+  std::filesystem::copy(PATROL_CONTENT_DIR, content, std::filesystem::copy_options::recursive);
+  nlohmann::json doc = good;
+  doc["storePage"] = "file:///etc/passwd?id=";
+  std::ofstream(content + "/promotions.json") << doc.dump();
+  GameRun run = runGame("frames 1\ncall MainMenu.openPromoLinkA\ncall MainMenu.rateUs\ncall MainMenu.adsbtnClicked \"towtruck\"\ndump\n",
+                        inScene("MainMenu", {}, content));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(opened(run).empty());
+  int lines = 0;
+  for (auto& l : run.logLines()) lines += l.find("promotions.json") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+  EXPECT_TRUE(run.logged("promotion links are off: promotions.json: object '', field 'storePage': 'file:///etc/passwd?id='"));
+}
+
+TEST(Promotions, OnlyStoreMarketAndMailLinksReachThePlatform) {
+  struct Case {
+    const char* url;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"https://play.google.com/store/apps/details?id=com.bluesirenstudio.bus", true},
+      {"market://details?id=com.bluesirenstudio.patrol", true},
+      {"mailto:?subject=Patrol&body=Join%20the%20patrol", true},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"--new-window", false},
+      {"https://evil.example/", false},
+      {"", false},
+  };
+  Engine engine;
+  engine.log().setEcho(false);
+  for (const Case& c : cases) {
+    os::takeOpened();
+    const size_t before = engine.log().count();
+    os::openURL(c.url);
+    EXPECT_EQ(os::takeOpened().size(), c.opens ? 1u : 0u) << c.url;
+    EXPECT_EQ(engine.log().count() - before, c.opens ? 0u : 1u) << c.url << ": one line for a refusal";
+  }
 }

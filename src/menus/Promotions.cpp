@@ -5,6 +5,7 @@
 #include "platform/content/FieldTraits.h"
 #include "platform/content/SceneLoader.h"
 #include "platform/engine/Engine.h"
+#include "platform/host/Host.h"
 #include "platform/os/Os.h"
 
 namespace patrol::promotions {
@@ -36,6 +37,16 @@ std::map<std::string, std::string> keyTable(const json& j, const std::string& fi
   return out;
 }
 
+// A link prefix to which an identifier is appended: it must make a link the game opens, of the
+// scheme its entry needs ("https" for store and developer pages, "market" for the rate page).
+void checkLinkPrefix(const std::string& prefix, const char* scheme, const std::string& file, const char* field) {
+  if (prefix.rfind(std::string(scheme) + "://", 0) != 0)
+    throw ContentError(file, "", field, "'" + prefix + "' is not a " + scheme + ":// address");
+  if (const std::string why = os::whyLinkRefused(prefix + "id"); !why.empty())
+    throw ContentError(file, "", field, "'" + prefix + "' is not a link the game opens: " + why);
+  if (prefix.back() != '=') throw ContentError(file, "", field, "'" + prefix + "' must end with the query key and '=' (\"?id=\")");
+}
+
 }  // namespace
 
 Catalogue parse(const std::string& contentDir, const std::string& file) {
@@ -46,6 +57,9 @@ Catalogue parse(const std::string& contentDir, const std::string& file) {
   c.developerPage = text(doc, file, "", "developerPage");
   c.ratePage = text(doc, file, "", "ratePage");
   c.developer = text(doc, file, "", "developer");
+  checkLinkPrefix(c.storePage, "https", file, "storePage");
+  checkLinkPrefix(c.developerPage, "https", file, "developerPage");
+  checkLinkPrefix(c.ratePage, "market", file, "ratePage");
   c.promoA = text(doc, file, "", "promoA");
   checkAppId(c.promoA, file, "", "promoA");
   c.promoB = text(doc, file, "", "promoB");
@@ -120,6 +134,16 @@ void openRatePage() {
 
 void openDeveloperPage() {
   if (!catalogue().developer.empty()) os::openURL(catalogue().developerPage + os::percentEncode(catalogue().developer));
+}
+
+// The links are checked when the game starts, so a bad file is reported then (one line),
+// not at the first tap on a promotion.
+PATROL_HOST_INIT(promotions) {
+  Plugin p;
+  p.name = "promotions";
+  p.order = 100;
+  p.start = [](Engine&, const HostOptions&) { catalogue(); };
+  Host::get().addPlugin(std::move(p));
 }
 
 }  // namespace patrol::promotions

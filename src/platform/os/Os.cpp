@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 
+#include <cctype>
 #include <cstdio>
+
+#include "platform/engine/Engine.h"
 
 namespace patrol::os {
 
@@ -17,7 +20,35 @@ ShareRequest g_pending;
 
 void setHeadless(bool headless) { g_headless = headless; }
 
+std::string whyLinkRefused(const std::string& url) {
+  if (url.empty()) return "the address is empty";
+  if (url.size() > 2048) return "the address is longer than 2048 characters";
+  // Characters of a URL (RFC 3986); anything else (spaces, quotes, controls, bytes above
+  // 127) must come percent-encoded.
+  static const std::string kAllowed = "-._~:/?#[]@!$&'()*+,;=%";
+  for (unsigned char c : url)
+    if (!(std::isalnum(c) || kAllowed.find(static_cast<char>(c)) != std::string::npos))
+      return "the address has a character a link cannot hold unencoded";
+  auto startsWith = [&](const char* p) { return url.rfind(p, 0) == 0; };
+  if (startsWith("mailto:")) return {};
+  if (startsWith("market://")) {
+    if (!startsWith("market://details?")) return "a market: link must open a details page (market://details?...)";
+    return {};
+  }
+  if (startsWith("https://")) {
+    const std::string rest = url.substr(8);
+    const std::string authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (authority != kStoreHost) return "https links go to " + std::string(kStoreHost) + " only, not to '" + authority + "'";
+    return {};
+  }
+  return "only https links to " + std::string(kStoreHost) + ", market: and mailto: links are opened";
+}
+
 void openURL(const std::string& url) {
+  if (const std::string why = whyLinkRefused(url); !why.empty()) {
+    if (Engine* e = Engine::current()) e->log().error("link refused: '" + url.substr(0, 200) + "': " + why);
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_opened.push_back(url);

@@ -12,7 +12,14 @@ namespace patrol::os {
 
 inline constexpr const char* kAppIdentifier = "com.bluesirenstudio.patrol";
 
-// Hands the link to the platform (SDL_OpenURL on desktop; nothing when headless).
+// The only links the game opens: https pages of the app store (kStoreHost), the store's
+// market: pages and mailto: links. "" when the address is one of them, else why not. The
+// address must be plain: printable characters of a URL, no spaces, no user or port.
+inline constexpr const char* kStoreHost = "play.google.com";
+std::string whyLinkRefused(const std::string& url);
+
+// Hands the link to the platform (SDL_OpenURL on desktop; nothing when headless). Any other
+// address than those above is refused with one log line and opens nothing.
 void openURL(const std::string& url);
 std::string applicationIdentifier();
 // Percent-encodes everything but unreserved characters (RFC 3986).
