@@ -43,21 +43,19 @@ void Engine::loadScene(const std::string& name) { pendingScene_ = name; }
 
 bool Engine::loadSceneNow(const std::string& name) {
   pendingScene_.clear();
-  if (!sceneFactory_) {
-    log_.error("cannot load scene '" + name + "': no scene factory");
+  auto fail = [&](const std::string& reason) {
+    log_.error("cannot load scene '" + name + "': " + reason);
+    loadFailure_ = {name, reason, loadFailure_.count + 1};
     return false;
-  }
+  };
+  if (!sceneFactory_) return fail("no scene factory");
   std::unique_ptr<Scene> next;
   try {
     next = sceneFactory_(name);
   } catch (const std::exception& e) {
-    log_.error(std::string("cannot load scene '") + name + "': " + e.what());
-    return false;
+    return fail(e.what());
   }
-  if (!next) {
-    log_.error("cannot load scene '" + name + "': not found");
-    return false;
-  }
+  if (!next) return fail("not found");
   setScene(std::move(next));
   return true;
 }

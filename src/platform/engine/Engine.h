@@ -14,6 +14,7 @@
 //   8. deferred destruction, then a pending scene load
 //   9. render
 // Everything runs on the main thread; only MainThreadQueue::post and Log may be used elsewhere.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -74,6 +75,13 @@ class Engine {
   // Loads at once (start-up, tests). Returns false and logs when the scene cannot be made.
   bool loadSceneNow(const std::string& name);
   const std::string& pendingScene() const { return pendingScene_; }
+  // The last load that failed (the scene stayed as it was): the scene asked for and why, the
+  // reason naming the content file. `count` rises with every failure.
+  struct LoadFailure {
+    std::string scene, reason;
+    std::uint64_t count = 0;
+  };
+  const LoadFailure& lastLoadFailure() const { return loadFailure_; }
   using SceneFactory = std::function<std::unique_ptr<Scene>(const std::string& name)>;
   void setSceneFactory(SceneFactory f) { sceneFactory_ = std::move(f); }
   // Installs a scene built in code (tests, benchmarks).
@@ -147,6 +155,7 @@ class Engine {
   std::vector<Ref<GameObject>> pendingDestroy_;
   std::vector<Ref<Component>> pendingDestroyComponents_;
   std::string pendingScene_;
+  LoadFailure loadFailure_;
   SceneFactory sceneFactory_;
   std::vector<EngineSystem*> systems_;
   // Of the live components of active objects, in scene order, rebuilt after structural
