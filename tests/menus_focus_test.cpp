@@ -91,19 +91,23 @@ void PrintTo(const Keys& k, std::ostream* os) { *os << k.name; }
 
 class FirstFocusAndPaging : public ::testing::TestWithParam<Keys> {};
 
-// The main menu's focus appears on PLAY, whatever key shows it first; that key presses nothing.
+// The main menu's focus appears on PLAY: an arrow shows it there, Return or A presses it.
 TEST_P(FirstFocusAndPaging, MainMenuFocusStartsOnPlay) {
   const Keys& k = GetParam();
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   GameOptions o;
   o.args = {"--offscreen", "--width", "640", "--height", "360"};
   o.scene = "MainMenu";
-  for (const std::string& first : {k.right, k.left, k.up, k.press}) {
+  for (const std::string& first : {k.right, k.left, k.up}) {
     const GameRun run = runGame("frames 10\n" + first + "dump\n", o);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(focused(run.last()), "Canvas/Main/Play") << first;
     EXPECT_EQ(run.last()["scene"], "MainMenu") << first;
   }
+  // Return or A as the very first key presses PLAY, the button the focus starts on.
+  const GameRun run = runGame("frames 10\n" + k.press + "until-scene Garage 600\ndump\n", o);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.last()["scene"], "Garage");
 }
 
 // In the garage ← and → page the vehicles as the on-screen arrows do; the focus stays put.

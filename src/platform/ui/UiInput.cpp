@@ -142,7 +142,8 @@ void UiInput::navigate(Engine& engine, int width, int height, NavCommand c, cons
     focused_.reset();
     return;
   }
-  // Nothing focused yet: the first key shows the focus on the screen's first button.
+  // Nothing focused yet: the first arrow shows the focus on the screen's first button, and
+  // Return (or A) presses that button at once, as the player expects of the main menu's PLAY.
   Button* current = focused_.get();
   if (current) {
     const int n = layout_.find(current->gameObject());
@@ -153,7 +154,7 @@ void UiInput::navigate(Engine& engine, int width, int height, NavCommand c, cons
       const int n = layout_.find(first->gameObject());
       if (n >= 0 && reachable(layout_, static_cast<size_t>(n))) {
         focused_.reset(first);
-        return;
+        if (c != NavCommand::Submit) return;
       }
     }
   switch (c) {
