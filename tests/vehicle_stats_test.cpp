@@ -13,8 +13,10 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/vehicle/VehicleTable.h"
 #include "platform/vehicle/VehicleTrials.h"
+#include "vehicle_track.h"
 
 using namespace patrol;
+using patrol::test::TrackEngine;
 
 namespace {
 
@@ -126,19 +128,6 @@ TEST(VehicleStats, TrialVehiclesBeatTheFreeOneAndPricesFollowPerformance) {
   EXPECT_GT(1.f - 6.f * d2 / (n * (n * n - 1.f)), 0.7f);
 }
 
-// The test track in this process, as tools/vehicle_tune runs it.
-struct TrackEngine {
-  Engine engine;
-  TrackEngine() {
-    engine.contentDir = PATROL_CONTENT_DIR;
-    engine.log().setEcho(false);
-    auto loader = std::make_shared<SceneLoader>(engine.contentDir);
-    engine.setSceneFactory([loader](const std::string& n) { return loader->load(n); });
-    PhysicsWorld::install(engine);
-    engine.setScene(loader->load("TestTrack"));
-  }
-  ~TrackEngine() { PhysicsWorld::uninstall(engine); }
-};
 
 // Driving again gives the recorded figures: the table was measured with today's tuning.
 TEST(VehicleStats, FreshMeasurementsMatchTheRecord) {

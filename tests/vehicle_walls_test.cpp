@@ -13,23 +13,12 @@
 #include "platform/engine/Engine.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/vehicle/VehicleTrials.h"
+#include "vehicle_track.h"
 
 using namespace patrol;
+using patrol::test::TrackEngine;
 
 namespace {
-
-struct TrackEngine {
-  Engine engine;
-  TrackEngine() {
-    engine.contentDir = PATROL_CONTENT_DIR;
-    engine.log().setEcho(false);
-    auto loader = std::make_shared<SceneLoader>(engine.contentDir);
-    engine.setSceneFactory([loader](const std::string& n) { return loader->load(n); });
-    PhysicsWorld::install(engine);
-    engine.setScene(loader->load("TestTrack"));
-  }
-  ~TrackEngine() { PhysicsWorld::uninstall(engine); }
-};
 
 struct Hit {
   int vehicle;

@@ -124,6 +124,16 @@ std::string SqliteStore::passingReason(int rc, const std::string& detail) const 
   return "settings.db cannot be written now (" + detail + ")";
 }
 
+// A failed SQLite call: proof that the file is not ours, or a passing fault and its reason.
+SqliteStore::Verdict SqliteStore::judge(int rc, const std::string& detail, std::string& why) const {
+  if (provesForeign(rc)) {
+    why = detail;
+    return Verdict::Foreign;
+  }
+  why = passingReason(rc, detail);
+  return Verdict::Passing;
+}
+
 SqliteStore::Verdict SqliteStore::openWritable(std::string& why, int busyMs) {
   std::error_code ec;
   if (fs::exists(path_, ec) && !fs::is_regular_file(path_, ec)) {
@@ -131,14 +141,7 @@ SqliteStore::Verdict SqliteStore::openWritable(std::string& why, int busyMs) {
     return Verdict::Foreign;
   }
   int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  auto fail = [&](int code, const std::string& detail) {
-    if (provesForeign(code)) {
-      why = detail;
-      return Verdict::Foreign;
-    }
-    why = passingReason(code, detail);
-    return Verdict::Passing;
-  };
+  auto fail = [&](int code, const std::string& detail) { return judge(code, detail, why); };
   if (rc != SQLITE_OK) return fail(rc, db_ ? sqlite3_errmsg(db_) : "cannot open");
   sqlite3_busy_timeout(db_, busyMs < 0 ? kBusyMs : busyMs);
   // SQLite falls back to reading only when the file cannot be opened for writing.
@@ -161,15 +164,7 @@ SqliteStore::Verdict SqliteStore::openWritable(std::string& why, int busyMs) {
 }
 
 SqliteStore::Verdict SqliteStore::validate(sqlite3* db, std::string& why) {
-  auto fail = [&](int rc) {
-    const std::string detail = sqlite3_errmsg(db);
-    if (provesForeign(rc)) {
-      why = detail;
-      return Verdict::Foreign;
-    }
-    why = passingReason(rc, detail);
-    return Verdict::Passing;
-  };
+  auto fail = [&](int rc) { return judge(rc, sqlite3_errmsg(db), why); };
   sqlite3_stmt* st = nullptr;
   int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
   if (rc != SQLITE_OK) return fail(rc);
@@ -238,13 +233,7 @@ SqliteStore::Verdict SqliteStore::load(sqlite3* db, std::map<std::string, std::i
   }
   sqlite3_finalize(st);
   if (rc == SQLITE_DONE) return Verdict::Ok;
-  const std::string detail = sqlite3_errmsg(db);
-  if (provesForeign(rc)) {
-    why = detail;
-    return Verdict::Foreign;
-  }
-  why = passingReason(rc, detail);
-  return Verdict::Passing;
+  return judge(rc, sqlite3_errmsg(db), why);
 }
 
 void SqliteStore::readWhatCanBeRead() {

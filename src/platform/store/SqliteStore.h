@@ -54,6 +54,7 @@ class SqliteStore : public SettingsStore {
   enum class Verdict { Ok, Foreign, Passing };
   Verdict openWritable(std::string& why, int busyMs = -1);  // -1: the usual wait for a lock
   Verdict validate(sqlite3* db, std::string& why);
+  Verdict judge(int rc, const std::string& detail, std::string& why) const;
   Verdict load(sqlite3* db, std::map<std::string, std::int32_t>& out, std::string& why);
   void readWhatCanBeRead();
   bool flush();
