@@ -20,12 +20,21 @@ if [ "${PATROL_FUZZ_SECONDS:-15}" != "0" ]; then
 fi
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-for seed in 1 2 3 4; do
+# The four monkey seeds run side by side, as many at once as there are cores.
+monkey() {
+  local seed="$1" data
   data="$(mktemp -d)"
-  "$asan/patrol" --headless --ads manual --monkey $((events / 4)) --seed "$seed" --data-dir "$data" 2>"$data/log" || {
-    tail -20 "$data/log"; exit 1; }
-  rm -rf "$data"
-done
+  if "$asan/patrol" --headless --ads manual --monkey $((events / 4)) --seed "$seed" --data-dir "$data" \
+       >"$data/out" 2>"$data/log"; then
+    cat "$data/out"; rm -rf "$data"
+  else
+    echo "monkey seed $seed failed:"; cat "$data/out"; tail -20 "$data/log"; rm -rf "$data"; return 1
+  fi
+}
+export -f monkey
+export asan events
+printf '%s\n' 1 2 3 4 | xargs -P "$(nproc)" -I{} bash -c 'monkey {}'
+
 ctest --test-dir "$asan" -j"$(nproc)" --output-on-failure --timeout 900 -R "^(Engine|SceneFiles|Store|Boot|LoadingScreen|FirstScene|Gameplay|MainMenu|LevelSelection|Garage|Ads|Physics|Vehicle0/AutopilotLevel.*/0$)"
 # The sound device tests open GL offscreen; Mesa's software rasteriser is not TSan-clean, so they stay out.
 tsan="${PATROL_TSAN_DIR:-$root/build-tsan}"
