@@ -19,6 +19,23 @@ using namespace patrol::test::menus;
 namespace {
 const std::string kStore = "https://play.google.com/store/apps/details?id=";
 std::string page(const std::string& id) { return kStore + id; }
+
+// The shipped promotions.json with `edit` merged in, read: the error it is refused with
+// ("" and a failure when it is accepted).
+std::string refusalOf(const std::string& edit) {
+  nlohmann::json doc = nlohmann::json::parse(std::ifstream(std::string(PATROL_CONTENT_DIR) + "/promotions.json"));
+  doc.merge_patch(nlohmann::json::parse(edit));
+  const std::string dir = freshDir("promotions");
+  std::ofstream(dir + "/promotions.json") << doc.dump();
+  try {
+    promotions::parse(dir);
+  } catch (const ContentError& e) {
+    return e.what();
+  }
+  ADD_FAILURE() << "accepted " << edit;
+  return "";
+}
+
 }  // namespace
 
 TEST(Promotions, ShippedTablesHaveTheirShape) {
@@ -62,18 +79,9 @@ TEST(Promotions, BadFilesNameTheFileTheEntryAndTheField) {
       {R"({"levelSelection": {"shared": ["bus"], "own": {"bus": "com.studio.bus"}}})", "object 'levelSelection.own', field 'bus'"},
       {R"({"promoB": "../../x"})", "field 'promoB'"},
   };
-  const auto good = nlohmann::json::parse(std::ifstream(std::string(PATROL_CONTENT_DIR) + "/promotions.json"));
   for (const Case& c : cases) {
-    const std::string dir = freshDir("promotions");
-    nlohmann::json doc = good;
-    doc.merge_patch(nlohmann::json::parse(c.edit));
-    std::ofstream(dir + "/promotions.json") << doc.dump();
-    try {
-      promotions::parse(dir);
-      ADD_FAILURE() << "accepted " << c.edit;
-    } catch (const ContentError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.expect), std::string::npos) << e.what();
-    }
+    const std::string error = refusalOf(c.edit);
+    EXPECT_NE(error.find(c.expect), std::string::npos) << error;
   }
   const std::string dir = freshDir("promotions");
   std::ofstream(dir + "/promotions.json") << "{\n  \"shared\": {,\n}";
@@ -219,25 +227,16 @@ TEST(Promotions, LinksOtherThanTheStoreMarketAndMailAreRefusedWhenTheFileIsRead)
       {R"({"ratePage": "market://search?q="})", "a market: link must open a details page"},
       {R"({"storePage": "https://play.google.com/store/apps/details?id"})", "must end with the query key and '='"},
   };
-  const auto good = nlohmann::json::parse(std::ifstream(std::string(PATROL_CONTENT_DIR) + "/promotions.json"));
   for (const Case& c : cases) {
-    const std::string dir = freshDir("promotions");
-    nlohmann::json doc = good;
-    doc.merge_patch(nlohmann::json::parse(c.edit));
-    std::ofstream(dir + "/promotions.json") << doc.dump();
-    try {
-      promotions::parse(dir);
-      ADD_FAILURE() << "accepted " << c.edit;
-    } catch (const ContentError& e) {
-      EXPECT_NE(std::string(e.what()).find(std::string("promotions.json: object '', ")), std::string::npos) << e.what();
-      EXPECT_NE(std::string(e.what()).find(c.expect), std::string::npos) << e.what();
-    }
+    const std::string error = refusalOf(c.edit);
+    EXPECT_NE(error.find("promotions.json: object '', "), std::string::npos) << error;
+    EXPECT_NE(error.find(c.expect), std::string::npos) << error;
   }
 
   // The running game: one line at start naming the file and the entry, and no link opens.
   const std::string content = freshDir("content-promotions");
   std::filesystem::copy(PATROL_CONTENT_DIR, content, std::filesystem::copy_options::recursive);
-  nlohmann::json doc = good;
+  nlohmann::json doc = nlohmann::json::parse(std::ifstream(std::string(PATROL_CONTENT_DIR) + "/promotions.json"));
   doc["storePage"] = "file:///etc/passwd?id=";
   std::ofstream(content + "/promotions.json") << doc.dump();
   GameRun run = runGame("frames 1\ncall MainMenu.openPromoLinkA\ncall MainMenu.rateUs\ncall MainMenu.adsbtnClicked \"towtruck\"\ndump\n",
