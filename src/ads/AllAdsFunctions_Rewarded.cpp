@@ -14,6 +14,7 @@
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
 #include "platform/store/SettingsStore.h"
+#include "state/Cash.h"
 #include "state/Keys.h"
 
 namespace patrol {
@@ -22,20 +23,6 @@ namespace {
 
 void debugLine(const std::string& line) {
   if (Engine* e = Engine::current()) e->log().debug(line);
-}
-
-// The garage's reward: cash, saturating rather than wrapping at the 32-bit limit. The payment
-// is logged with its amount and the new total, like every change of the cash.
-void creditCash(int amount) {
-  SettingsStore& store = Engine::get().store();
-  StoreBatch reward(store);  // the reward's writes land in one commit
-  const std::int32_t before = store.getInt(keys::TotalEarning);
-  const std::int64_t sum = static_cast<std::int64_t>(before) + amount;
-  const auto after = static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-  store.setInt(keys::TotalEarning, after);
-  Engine::get().log().info("TotalEarning +" + std::to_string(static_cast<std::int64_t>(after) - before) +
-                           " for a rewarded video -> " + std::to_string(after));
 }
 
 GameObject* carAt(const GamePlayManager& gm, int index) {
@@ -219,7 +206,10 @@ void AllAdsFunctions::secondVideoEnded(std::uint64_t show, bool watched) {
 void AllAdsFunctions::rewardDispatch() {
   if (VehicleSelectionStatics::showrewardedvideobool) {
     VehicleSelectionStatics::showrewardedvideobool = false;
-    creditCash(100);
+    {
+      StoreBatch reward(Engine::get().store());  // the reward's writes land in one commit
+      cash::move(100, cash::Reason::VideoReward, "a rewarded video");
+    }
     return;
   }
   using G = GamePlayManagerStatics;

@@ -13,6 +13,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/vehicle/Vehicle.h"
+#include "state/Cash.h"
 #include "state/Keys.h"
 
 namespace patrol {
@@ -23,18 +24,6 @@ Engine& engine() { return Engine::get(); }
 std::int32_t readKey(const std::string& key) { return engine().store().getInt(key); }
 void writeKey(const std::string& key, std::int32_t v) { engine().store().setInt(key, v); }
 void setTimeScale(float s) { engine().time().timeScale = s; }
-
-// Pays cash into "TotalEarning" and logs the payment with its amount and the new total (the
-// cash ledger a player's balance can be checked against). A hand-edited store near the 32-bit
-// limit saturates instead of wrapping to a negative balance.
-void payCash(std::int32_t amount, const std::string& why) {
-  const std::int32_t before = readKey(keys::TotalEarning);
-  const std::int64_t sum = static_cast<std::int64_t>(before) + amount;
-  const auto after = static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
-  writeKey(keys::TotalEarning, after);
-  engine().log().info("TotalEarning +" + std::to_string(static_cast<std::int64_t>(after) - before) + " for " + why + " -> " +
-                      std::to_string(after));
-}
 
 template <class R>
 void setActive(const R& r, bool on) {
@@ -319,7 +308,7 @@ void GamePlayManager::LevelComplete() {
       auto payBonus = [&](int mode) {
         if (readKey(keys::CashRewarded(mode)) == 0) {
           writeKey(keys::CashRewarded(mode), 1);
-          payCash(3000, "the mode " + std::to_string(mode) + " bonus");
+          cash::move(3000, cash::Reason::ModeBonus, "the mode " + std::to_string(mode) + " bonus");
         }
       };
       if (m <= 4) {
@@ -342,7 +331,7 @@ void GamePlayManager::LevelComplete() {
     {
       const std::string which = "completing level " + std::to_string(currentLevel) +
                                 (m >= 1 && m <= 5 ? " of mode " + std::to_string(m) : std::string());
-      payCash(engine().random().range(400, 500), which);
+      cash::move(engine().random().range(400, 500), cash::Reason::LevelReward, which);
     }
   }
   adsOnOutcomePanels();

@@ -5,6 +5,7 @@
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
 #include "platform/store/SettingsStore.h"
+#include "state/Cash.h"
 #include "state/Keys.h"
 #include "state/Scenes.h"
 
@@ -190,16 +191,13 @@ void VehicleSelection::Buy() {
   // A vehicle already owned is not sold again (a second press in the same frame, a second
   // finger on the button): the cash is taken once.
   if (priced && readInt(keys::VehicleOwned(i)) == 1) return;
-  const std::int32_t cash = readInt(keys::TotalEarning);
-  if (priced && cash >= prices[i]) {
+  if (priced && cash::balance() >= prices[i]) {
     {
       // The price and the vehicle reach the disk together, or neither does.
       StoreBatch purchase(Engine::get().store());
-      writeInt(keys::TotalEarning, cash - prices[i]);
       writeInt(keys::VehicleOwned(i), 1);
+      cash::move(prices[i], cash::Reason::Purchase, "vehicle " + std::to_string(i));
     }
-    Engine::get().log().info("TotalEarning -" + std::to_string(prices[i]) + " for vehicle " + std::to_string(i) + " -> " +
-                             std::to_string(cash - prices[i]));
     BtnClickSound();
     return;
   }
