@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ads_inprocess.h"
+#include "platform/content/Registry.h"
 
 using namespace patrol;
 using namespace patrol::test;
@@ -119,4 +120,74 @@ TEST_F(AdsPlacements, AShownBannerIsDrawnAtItsSizeAndCornerOnceItsAdHasLoaded) {
   ads->hideBanner4();
   frames(1);
   EXPECT_EQ(drawn(), nullptr);
+}
+
+// Each unit's own create, show and hide operations, called by name as a scene's button calls
+// them, act on that unit and no other, at its size and corner. The rows are written here as
+// the game's ad plan gives them, apart from the code's unit list, so a row of the list that
+// names the wrong unit, operation, size or corner fails here.
+TEST_F(AdsPlacements, EveryUnitsOwnOperationsReachThatUnitOnlyAtItsSizeAndCorner) {
+  struct Row {
+    const char *field, *create, *show, *hide;
+    int w, h;
+    ads::AdPosition atLeft;
+  };
+  using P = ads::AdPosition;
+  const Row rows[] = {
+      {"bannerView", "initAdmobBanner", "showBanner", "hideBanner", 320, 50, P::TopLeft},
+      {"bannerView1", "initAdmobBanner1", "showBanner1", "hideBanner1", 468, 60, P::Top},
+      {"bannerView2", "initAdmobBanner2", "showBanner2", "hideBanner2", 468, 60, P::Top},
+      {"bannerView3", "initAdmobBanner3", "showBanner3", "hideBanner3", 468, 60, P::Top},
+      {"bannerView4", "initAdmobBanner4", "showBanner4", "hideBanner4", 468, 60, P::Bottom},
+      {"bannerView5", "initAdmobBanner5", "showBanner5", "hideBanner5", 468, 60, P::Top},
+      {"bannerView6", "initAdmobBanner6", "showBanner6", "hideBanner6", 468, 60, P::Top},
+      {"bannerViewRectangle", "initAdmobRectangle", "showRectangle", "hideMainMenuRectangle", 300, 250, P::BottomLeft},
+      {"bannerViewRectangle1", "initAdmobRectangle1", "showRectangle1", "hideMainMenuRectangle1", 200, 200, P::BottomLeft},
+      {"bannerViewRectangle2", "initAdmobRectangle2", "showRectangle2", "hideMainMenuRectangle2", 300, 250, P::BottomLeft},
+      {"bannerViewRectangle3", "initAdmobRectangle3", "showRectangle3", "hideMainMenuRectangle3", 300, 250, P::BottomLeft},
+      {"bannerViewRectangle4", "initAdmobRectangle4", "showRectangle4", "hideMainMenuRectangle4", 300, 250, P::BottomLeft},
+      {"bannerViewRectangleQuit", "initAdmobRectangleQuit", "showRectangleQuit", "hideRectangleQuit", 300, 250, P::BottomLeft},
+      {"bannerViewRectanglePause", "initAdmobRectanglePause", "showRectanglePause", "hideRectanglePause", 300, 250,
+       P::BottomLeft},
+      {"bannerViewRectangleWinLose", "initAdmobRectangleWinLose", "showRectangleWinLose", "hideRectangleWinLose", 300, 250,
+       P::BottomLeft},
+      {"bannerNative", "initAdmobBannerNative", "showNative", "hideNative", 300, 250, P::BottomLeft},
+      {"bannerNativeExtra", "initAdmobBannerNativeExtra", "showNativeExtra", "hideNativeExtra", 200, 200, P::BottomLeft},
+      {"bannerSmartCustom", "initAdmobBannerCustom", "showbaraBanner", "hidebaraBanner", 468, 60, P::TopLeft},
+      {"bannerSmartCustomRight", "initAdmobBannerCustomRight", "showbaraBannerRight", "hidebaraBannerRight", 468, 60,
+       P::BottomRight},
+  };
+  const TypeInfo* type = Registry::get().find("AllAdsFunctions");
+  ASSERT_NE(type, nullptr);
+  auto call = [&](const char* op, const std::string& arg = {}) {
+    const OperationInfo* o = type->findOperation(op);
+    ASSERT_NE(o, nullptr) << op << " is not an operation of the service";
+    OpArg a;
+    a.kind = arg.empty() ? ArgKind::None : ArgKind::String;
+    a.s = arg;
+    o->fn(*ads, a);
+  };
+  auto visible = [&] {
+    std::string out;
+    for (const Row& r : rows)
+      if (ads::PrimaryBanner* u = ads->unitByField(r.field); u && u->isVisible()) out += std::string(out.empty() ? "" : " ") + r.field;
+    return out;
+  };
+  AllAdsFunctions::BannerAtLeft = true;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.field);
+    call(r.create, std::string("id-") + r.field);
+    ads::PrimaryBanner* u = ads->unitByField(r.field);
+    ASSERT_NE(u, nullptr) << r.create << " made no unit in " << r.field;
+    EXPECT_EQ(u->unitId(), std::string("id-") + r.field);
+    EXPECT_EQ(u->size(), (ads::AdSize{r.w, r.h}));
+    EXPECT_EQ(u->position(), r.atLeft);
+  }
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.field);
+    call(r.show);
+    EXPECT_EQ(visible(), r.field) << r.show << " shows its own unit only";
+    call(r.hide);
+    EXPECT_EQ(visible(), "") << r.hide << " hides it";
+  }
 }

@@ -109,8 +109,12 @@ void AllAdsFunctions::update() {
 
 // ---------------------------------------------------------------- creation, show, hide
 
-void AllAdsFunctions::createBanner(size_t slot, const std::string& id) {
-  const BannerSlot& s = bannerSlots()[slot];
+namespace {
+const BannerSlot& slotOf(BannerUnit u) { return bannerSlots()[static_cast<size_t>(u)]; }
+}  // namespace
+
+void AllAdsFunctions::createBanner(BannerUnit which, const std::string& id) {
+  const BannerSlot& s = slotOf(which);
   if (!live(s.create)) return;
   auto& unit = this->*s.unit;
   if (unit) unit->destroy();
@@ -118,11 +122,11 @@ void AllAdsFunctions::createBanner(size_t slot, const std::string& id) {
   unit = std::make_unique<ads::PrimaryBanner>(id, s.size, where);
   this->*s.request = createAdRequest();
   unit->loadAd(this->*s.request);
-  hideSlot(slot);
+  hideSlot(which);
 }
 
-void AllAdsFunctions::showSlot(size_t slot) {
-  const BannerSlot& s = bannerSlots()[slot];
+void AllAdsFunctions::showSlot(BannerUnit which) {
+  const BannerSlot& s = slotOf(which);
   if (!live(s.show)) return;
   try {
     auto& unit = this->*s.unit;
@@ -133,72 +137,58 @@ void AllAdsFunctions::showSlot(size_t slot) {
   }
 }
 
-void AllAdsFunctions::hideSlot(size_t slot) {
-  const BannerSlot& s = bannerSlots()[slot];
+void AllAdsFunctions::hideSlot(BannerUnit which) {
+  const BannerSlot& s = slotOf(which);
   if (!live(s.hide)) return;
   if (auto& unit = this->*s.unit) unit->hide();
 }
 
-// One line each: the operation names are the game's, the work is the slot's.
-#define PATROL_BANNER_SLOT(i, create, show, hide)                                  \
-  void AllAdsFunctions::create(const std::string& id) { createBanner(i, id); } \
-  void AllAdsFunctions::show() { showSlot(i); }                                \
-  void AllAdsFunctions::hide() { hideSlot(i); }
-PATROL_BANNER_SLOT(0, initAdmobBanner, showBanner, hideBanner)
-PATROL_BANNER_SLOT(1, initAdmobBanner1, showBanner1, hideBanner1)
-PATROL_BANNER_SLOT(2, initAdmobBanner2, showBanner2, hideBanner2)
-PATROL_BANNER_SLOT(3, initAdmobBanner3, showBanner3, hideBanner3)
-PATROL_BANNER_SLOT(4, initAdmobBanner4, showBanner4, hideBanner4)
-PATROL_BANNER_SLOT(5, initAdmobBanner5, showBanner5, hideBanner5)
-PATROL_BANNER_SLOT(6, initAdmobBanner6, showBanner6, hideBanner6)
-PATROL_BANNER_SLOT(7, initAdmobRectangle, showRectangle, hideMainMenuRectangle)
-PATROL_BANNER_SLOT(8, initAdmobRectangle1, showRectangle1, hideMainMenuRectangle1)
-PATROL_BANNER_SLOT(9, initAdmobRectangle2, showRectangle2, hideMainMenuRectangle2)
-PATROL_BANNER_SLOT(10, initAdmobRectangle3, showRectangle3, hideMainMenuRectangle3)
-PATROL_BANNER_SLOT(11, initAdmobRectangle4, showRectangle4, hideMainMenuRectangle4)
-PATROL_BANNER_SLOT(12, initAdmobRectangleQuit, showRectangleQuit, hideRectangleQuit)
-PATROL_BANNER_SLOT(13, initAdmobRectanglePause, showRectanglePause, hideRectanglePause)
-PATROL_BANNER_SLOT(14, initAdmobRectangleWinLose, showRectangleWinLose, hideRectangleWinLose)
-PATROL_BANNER_SLOT(15, initAdmobBannerNative, showNative, hideNative)
-PATROL_BANNER_SLOT(16, initAdmobBannerNativeExtra, showNativeExtra, hideNativeExtra)
-PATROL_BANNER_SLOT(17, initAdmobBannerCustom, showbaraBanner, hidebaraBanner)
-PATROL_BANNER_SLOT(18, initAdmobBannerCustomRight, showbaraBannerRight, hidebaraBannerRight)
-#undef PATROL_BANNER_SLOT
+// The game's operation names, each doing its own unit's work.
+#define PATROL_UNIT_OPS(unit, req, create, show, hide, size, corner, group)                          \
+  void AllAdsFunctions::create(const std::string& id) { createBanner(BannerUnit::unit, id); } \
+  void AllAdsFunctions::show() { showSlot(BannerUnit::unit); }                                \
+  void AllAdsFunctions::hide() { hideSlot(BannerUnit::unit); }
+PATROL_BANNER_UNITS(PATROL_UNIT_OPS)
+#undef PATROL_UNIT_OPS
 
 // ---------------------------------------------------------------- selectors
 
-// The first raised flag's unit is shown, then the group's others are hidden: the group in
-// order with the shown unit's place taken by the group's first unit. With no flag raised the
-// banners hide 1..6 then 0, the rectangles 0..4.
+namespace {
+
+// One selector over a group, flags in the group's order. The first raised flag's unit is shown,
+// then the group's others are hidden: the group in order with the shown unit's place taken by
+// the group's first unit. With no flag raised the group is hidden from its second unit on, its
+// first unit last (the banners) or in order (the rectangles).
+template <BannerGroup G, size_t N>
+void selectOne(AllAdsFunctions& a, const bool (&flags)[N], bool firstLast, void (AllAdsFunctions::*show)(BannerUnit),
+               void (AllAdsFunctions::*hide)(BannerUnit)) {
+  constexpr auto group = BannerGroupUnits<G>::units();
+  static_assert(group.size() == N, "one selector flag per unit of the group");
+  size_t chosen = N;
+  for (size_t i = 0; i < N && chosen == N; ++i)
+    if (flags[i]) chosen = i;
+  if (chosen == N) {
+    for (size_t i = firstLast ? 1 : 0; i < N; ++i) (a.*hide)(group[i]);
+    if (firstLast) (a.*hide)(group[0]);
+    return;
+  }
+  (a.*show)(group[chosen]);
+  for (size_t i = 1; i < N; ++i) (a.*hide)(group[i == chosen ? 0 : i]);
+}
+
+}  // namespace
+
 void AllAdsFunctions::showOnebannerAtATime(bool loadingB, bool mainmenuB, bool exitB, bool pauseB, bool failcomplete,
                                            bool settingsB, bool levelSelectionB) {
   if (!live("showOnebannerAtATime")) return;
-  const bool flags[7] = {loadingB, mainmenuB, exitB, pauseB, failcomplete, settingsB, levelSelectionB};
-  int chosen = -1;
-  for (int i = 0; i < 7 && chosen < 0; ++i)
-    if (flags[i]) chosen = i;
-  if (chosen < 0) {
-    for (size_t i = 1; i <= 6; ++i) hideSlot(i);
-    hideSlot(0);
-    return;
-  }
-  showSlot(static_cast<size_t>(chosen));
-  for (int i = 1; i <= 6; ++i) hideSlot(static_cast<size_t>(i == chosen ? 0 : i));
+  const bool flags[] = {loadingB, mainmenuB, exitB, pauseB, failcomplete, settingsB, levelSelectionB};
+  selectOne<BannerGroup::Banners>(*this, flags, true, &AllAdsFunctions::showSlot, &AllAdsFunctions::hideSlot);
 }
 
 void AllAdsFunctions::showOneRectangleAtATime(bool exitR, bool pauseR, bool rewardScreenR, bool settingMenuR, bool winloseR) {
   if (!live("showOneRectangleAtATime")) return;
-  constexpr size_t first = 7;  // bannerViewRectangle
-  const bool flags[5] = {exitR, pauseR, rewardScreenR, settingMenuR, winloseR};
-  int chosen = -1;
-  for (int i = 0; i < 5 && chosen < 0; ++i)
-    if (flags[i]) chosen = i;
-  if (chosen < 0) {
-    for (size_t i = 0; i <= 4; ++i) hideSlot(first + i);
-    return;
-  }
-  showSlot(first + static_cast<size_t>(chosen));
-  for (int i = 1; i <= 4; ++i) hideSlot(first + static_cast<size_t>(i == chosen ? 0 : i));
+  const bool flags[] = {exitR, pauseR, rewardScreenR, settingMenuR, winloseR};
+  selectOne<BannerGroup::Rectangles>(*this, flags, false, &AllAdsFunctions::showSlot, &AllAdsFunctions::hideSlot);
 }
 
 // ---------------------------------------------------------------- registry
@@ -216,33 +206,10 @@ PATROL_COMPONENT(AllAdsFunctions) {
   t.field("rewardedVideoID", &AllAdsFunctions::rewardedVideoID);
 
   using A = AllAdsFunctions;
-  t.op("initAdmobBanner", &A::initAdmobBanner).op("initAdmobBanner1", &A::initAdmobBanner1);
-  t.op("initAdmobBanner2", &A::initAdmobBanner2).op("initAdmobBanner3", &A::initAdmobBanner3);
-  t.op("initAdmobBanner4", &A::initAdmobBanner4).op("initAdmobBanner5", &A::initAdmobBanner5);
-  t.op("initAdmobBanner6", &A::initAdmobBanner6).op("initAdmobRectangle", &A::initAdmobRectangle);
-  t.op("initAdmobRectangle1", &A::initAdmobRectangle1).op("initAdmobRectangle2", &A::initAdmobRectangle2);
-  t.op("initAdmobRectangle3", &A::initAdmobRectangle3).op("initAdmobRectangle4", &A::initAdmobRectangle4);
-  t.op("initAdmobRectangleQuit", &A::initAdmobRectangleQuit).op("initAdmobRectanglePause", &A::initAdmobRectanglePause);
-  t.op("initAdmobRectangleWinLose", &A::initAdmobRectangleWinLose).op("initAdmobBannerNative", &A::initAdmobBannerNative);
-  t.op("initAdmobBannerNativeExtra", &A::initAdmobBannerNativeExtra).op("initAdmobBannerCustom", &A::initAdmobBannerCustom);
-  t.op("initAdmobBannerCustomRight", &A::initAdmobBannerCustomRight);
-
-  t.op("showBanner", &A::showBanner).op("showBanner1", &A::showBanner1).op("showBanner2", &A::showBanner2);
-  t.op("showBanner3", &A::showBanner3).op("showBanner4", &A::showBanner4).op("showBanner5", &A::showBanner5);
-  t.op("showBanner6", &A::showBanner6).op("showRectangle", &A::showRectangle).op("showRectangle1", &A::showRectangle1);
-  t.op("showRectangle2", &A::showRectangle2).op("showRectangle3", &A::showRectangle3).op("showRectangle4", &A::showRectangle4);
-  t.op("showRectangleQuit", &A::showRectangleQuit).op("showRectanglePause", &A::showRectanglePause);
-  t.op("showRectangleWinLose", &A::showRectangleWinLose).op("showNative", &A::showNative).op("showNativeExtra", &A::showNativeExtra);
-  t.op("showbaraBanner", &A::showbaraBanner).op("showbaraBannerRight", &A::showbaraBannerRight);
-
-  t.op("hideBanner", &A::hideBanner).op("hideBanner1", &A::hideBanner1).op("hideBanner2", &A::hideBanner2);
-  t.op("hideBanner3", &A::hideBanner3).op("hideBanner4", &A::hideBanner4).op("hideBanner5", &A::hideBanner5);
-  t.op("hideBanner6", &A::hideBanner6).op("hideMainMenuRectangle", &A::hideMainMenuRectangle);
-  t.op("hideMainMenuRectangle1", &A::hideMainMenuRectangle1).op("hideMainMenuRectangle2", &A::hideMainMenuRectangle2);
-  t.op("hideMainMenuRectangle3", &A::hideMainMenuRectangle3).op("hideMainMenuRectangle4", &A::hideMainMenuRectangle4);
-  t.op("hideRectangleQuit", &A::hideRectangleQuit).op("hideRectanglePause", &A::hideRectanglePause);
-  t.op("hideRectangleWinLose", &A::hideRectangleWinLose).op("hideNative", &A::hideNative).op("hideNativeExtra", &A::hideNativeExtra);
-  t.op("hidebaraBanner", &A::hidebaraBanner).op("hidebaraBannerRight", &A::hidebaraBannerRight);
+#define PATROL_UNIT_REGISTRY(unit, req, create, show, hide, size, corner, group) \
+  t.op(#create, &A::create).op(#show, &A::show).op(#hide, &A::hide);
+  PATROL_BANNER_UNITS(PATROL_UNIT_REGISTRY)
+#undef PATROL_UNIT_REGISTRY
 
   t.op("initAdmobInterstitial", &A::initAdmobInterstitial).op("initAdmobInterstitialExtra", &A::initAdmobInterstitialExtra);
   t.op("ShowInterstitail", &A::ShowInterstitail).op("ShowInterstitailExtra", &A::ShowInterstitailExtra);

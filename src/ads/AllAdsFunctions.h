@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/AllAdsFunctions_Units.h"
 #include "platform/ads/PrimaryNetwork.h"
 #include "platform/ads/SecondNetwork.h"
 #include "platform/engine/Component.h"
@@ -56,16 +57,14 @@ class AllAdsFunctions : public Component, public AllAdsFunctionsStatics, public 
   // --- units, in declaration order
   ads::PrimaryRewardedVideo* rewardBasedVideo = nullptr;  // the process-wide object, bound on request
   std::unique_ptr<ads::PrimaryInterstitial> interstitial, interstitialExtra;
-  std::unique_ptr<ads::PrimaryBanner> bannerView, bannerView1, bannerView2, bannerView3, bannerView4, bannerView5, bannerView6;
-  std::unique_ptr<ads::PrimaryBanner> bannerViewRectangle, bannerViewRectangle1, bannerViewRectangle2, bannerViewRectangle3,
-      bannerViewRectangle4;
-  std::unique_ptr<ads::PrimaryBanner> bannerViewRectangleQuit, bannerViewRectanglePause, bannerViewRectangleWinLose;
-  std::unique_ptr<ads::PrimaryBanner> bannerNative, bannerNativeExtra;
-  std::unique_ptr<ads::PrimaryBanner> bannerSmartCustom, bannerSmartCustomRight;
-  ads::AdRequest request, request1, request2, request3, request4, request5, request6;
-  ads::AdRequest requestRectangle, requestRectangle1, requestRectangle2, requestRectangle3, requestRectangle4;
-  ads::AdRequest requestRectangleQuit, requestRectanglePause, requestRectangleWinLose;
-  ads::AdRequest requestNative, requestNativeExtra, requestSmartCustom, requestSmartCustomRight;
+  // The nineteen banner-type units, then their requests, both in the order of the unit list
+  // (AllAdsFunctions_Units.h).
+#define PATROL_UNIT_FIELD(unit, req, create, show, hide, size, corner, group) std::unique_ptr<ads::PrimaryBanner> unit;
+  PATROL_BANNER_UNITS(PATROL_UNIT_FIELD)
+#undef PATROL_UNIT_FIELD
+#define PATROL_REQUEST_FIELD(unit, req, create, show, hide, size, corner, group) ads::AdRequest req;
+  PATROL_BANNER_UNITS(PATROL_REQUEST_FIELD)
+#undef PATROL_REQUEST_FIELD
   bool showAdmobInsterstitial = false;       // a show of interstitial waits for its load
   bool showAdmobInsterstitialExtra = false;  // a show of interstitialExtra waits for its load
   // Hooks for scene wiring; nothing in the game raises them.
@@ -81,66 +80,13 @@ class AllAdsFunctions : public Component, public AllAdsFunctionsStatics, public 
   // rewarded video's reload after a failed load, the end of the no-video notice.
   void update() override;
 
-  // --- banner-type units: create (and load, hidden), show, hide
-  void initAdmobBanner(const std::string& id);
-  void initAdmobBanner1(const std::string& id);
-  void initAdmobBanner2(const std::string& id);
-  void initAdmobBanner3(const std::string& id);
-  void initAdmobBanner4(const std::string& id);
-  void initAdmobBanner5(const std::string& id);
-  void initAdmobBanner6(const std::string& id);
-  void initAdmobRectangle(const std::string& id);
-  void initAdmobRectangle1(const std::string& id);
-  void initAdmobRectangle2(const std::string& id);
-  void initAdmobRectangle3(const std::string& id);
-  void initAdmobRectangle4(const std::string& id);
-  void initAdmobRectangleQuit(const std::string& id);
-  void initAdmobRectanglePause(const std::string& id);
-  void initAdmobRectangleWinLose(const std::string& id);
-  void initAdmobBannerNative(const std::string& id);
-  void initAdmobBannerNativeExtra(const std::string& id);
-  void initAdmobBannerCustom(const std::string& id);
-  void initAdmobBannerCustomRight(const std::string& id);
-
-  void showBanner();
-  void showBanner1();
-  void showBanner2();
-  void showBanner3();
-  void showBanner4();
-  void showBanner5();
-  void showBanner6();
-  void showRectangle();
-  void showRectangle1();
-  void showRectangle2();
-  void showRectangle3();
-  void showRectangle4();
-  void showRectangleQuit();
-  void showRectanglePause();
-  void showRectangleWinLose();
-  void showNative();
-  void showNativeExtra();
-  void showbaraBanner();
-  void showbaraBannerRight();
-
-  void hideBanner();
-  void hideBanner1();
-  void hideBanner2();
-  void hideBanner3();
-  void hideBanner4();
-  void hideBanner5();
-  void hideBanner6();
-  void hideMainMenuRectangle();
-  void hideMainMenuRectangle1();
-  void hideMainMenuRectangle2();
-  void hideMainMenuRectangle3();
-  void hideMainMenuRectangle4();
-  void hideRectangleQuit();
-  void hideRectanglePause();
-  void hideRectangleWinLose();
-  void hideNative();
-  void hideNativeExtra();
-  void hidebaraBanner();
-  void hidebaraBannerRight();
+  // --- banner-type units: create (and load, hidden), show, hide; one of each per unit
+#define PATROL_UNIT_OPS(unit, req, create, show, hide, size, corner, group) \
+  void create(const std::string& id);                                    \
+  void show();                                                           \
+  void hide();
+  PATROL_BANNER_UNITS(PATROL_UNIT_OPS)
+#undef PATROL_UNIT_OPS
 
   // Shows the unit of the first raised flag, then hides the rest of the group.
   void showOnebannerAtATime(bool loadingB, bool mainmenuB, bool exitB, bool pauseB, bool failcomplete, bool settingsB,
@@ -201,9 +147,9 @@ class AllAdsFunctions : public Component, public AllAdsFunctionsStatics, public 
 
   // False (after one log line per kind of call) on the stand-in.
   bool live(const char* call);
-  void createBanner(size_t slot, const std::string& id);
-  void showSlot(size_t slot);
-  void hideSlot(size_t slot);
+  void createBanner(BannerUnit unit, const std::string& id);
+  void showSlot(BannerUnit unit);
+  void hideSlot(BannerUnit unit);
   void exceptionRecord(const std::string& what) const;
 
   ads::AdRequest createAdRequest() const;

@@ -1,9 +1,11 @@
 #pragma once
-// The nineteen banner-type units of the ad service, one row each: the unit and request
-// fields, the size, and the corner used when the unit is created with BannerAtLeft raised
-// (with it lowered every unit goes to the top-right corner). Rows 0..6 are the banners of the
-// banner selector, 7..11 the rectangles of the rectangle selector.
+// The slot table of the banner-type units, made from the unit list (AllAdsFunctions_Units.h):
+// one row a unit, in the list's order, with the unit and request fields, the operation names,
+// the size, the corner used when the unit is created with BannerAtLeft raised (with it lowered
+// every unit goes to the top-right corner) and the selector group. The selectors' groups are
+// the list's rows of that group, in order.
 #include <array>
+#include <cstddef>
 #include <memory>
 
 #include "ads/AllAdsFunctions.h"
@@ -17,39 +19,41 @@ struct BannerSlot {
   ads::AdRequest AllAdsFunctions::*request;
   ads::AdSize size;
   ads::AdPosition atLeft;
+  BannerGroup group;
 };
 
 struct AllAdsFunctionsSlots {
-  using A = AllAdsFunctions;
-  using P = ads::AdPosition;
-  static const std::array<BannerSlot, 19>& table() {
-    static const ads::AdSize square{200, 200};
-    static const std::array<BannerSlot, 19> slots{{
-        {"bannerView", "initAdmobBanner", "showBanner", "hideBanner", &A::bannerView, &A::request, ads::standardBanner, P::TopLeft},
-        {"bannerView1", "initAdmobBanner1", "showBanner1", "hideBanner1", &A::bannerView1, &A::request1, ads::fullBanner, P::Top},
-        {"bannerView2", "initAdmobBanner2", "showBanner2", "hideBanner2", &A::bannerView2, &A::request2, ads::fullBanner, P::Top},
-        {"bannerView3", "initAdmobBanner3", "showBanner3", "hideBanner3", &A::bannerView3, &A::request3, ads::fullBanner, P::Top},
-        {"bannerView4", "initAdmobBanner4", "showBanner4", "hideBanner4", &A::bannerView4, &A::request4, ads::fullBanner, P::Bottom},
-        {"bannerView5", "initAdmobBanner5", "showBanner5", "hideBanner5", &A::bannerView5, &A::request5, ads::fullBanner, P::Top},
-        {"bannerView6", "initAdmobBanner6", "showBanner6", "hideBanner6", &A::bannerView6, &A::request6, ads::fullBanner, P::Top},
-        {"bannerViewRectangle", "initAdmobRectangle", "showRectangle", "hideMainMenuRectangle", &A::bannerViewRectangle, &A::requestRectangle, ads::mediumRectangle, P::BottomLeft},
-        {"bannerViewRectangle1", "initAdmobRectangle1", "showRectangle1", "hideMainMenuRectangle1", &A::bannerViewRectangle1, &A::requestRectangle1, square, P::BottomLeft},
-        {"bannerViewRectangle2", "initAdmobRectangle2", "showRectangle2", "hideMainMenuRectangle2", &A::bannerViewRectangle2, &A::requestRectangle2, ads::mediumRectangle, P::BottomLeft},
-        {"bannerViewRectangle3", "initAdmobRectangle3", "showRectangle3", "hideMainMenuRectangle3", &A::bannerViewRectangle3, &A::requestRectangle3, ads::mediumRectangle, P::BottomLeft},
-        {"bannerViewRectangle4", "initAdmobRectangle4", "showRectangle4", "hideMainMenuRectangle4", &A::bannerViewRectangle4, &A::requestRectangle4, ads::mediumRectangle, P::BottomLeft},
-        {"bannerViewRectangleQuit", "initAdmobRectangleQuit", "showRectangleQuit", "hideRectangleQuit", &A::bannerViewRectangleQuit, &A::requestRectangleQuit, ads::mediumRectangle, P::BottomLeft},
-        {"bannerViewRectanglePause", "initAdmobRectanglePause", "showRectanglePause", "hideRectanglePause", &A::bannerViewRectanglePause, &A::requestRectanglePause, ads::mediumRectangle, P::BottomLeft},
-        {"bannerViewRectangleWinLose", "initAdmobRectangleWinLose", "showRectangleWinLose", "hideRectangleWinLose", &A::bannerViewRectangleWinLose, &A::requestRectangleWinLose, ads::mediumRectangle,
-         P::BottomLeft},
-        {"bannerNative", "initAdmobBannerNative", "showNative", "hideNative", &A::bannerNative, &A::requestNative, ads::mediumRectangle, P::BottomLeft},
-        {"bannerNativeExtra", "initAdmobBannerNativeExtra", "showNativeExtra", "hideNativeExtra", &A::bannerNativeExtra, &A::requestNativeExtra, square, P::BottomLeft},
-        {"bannerSmartCustom", "initAdmobBannerCustom", "showbaraBanner", "hidebaraBanner", &A::bannerSmartCustom, &A::requestSmartCustom, ads::fullBanner, P::TopLeft},
-        {"bannerSmartCustomRight", "initAdmobBannerCustomRight", "showbaraBannerRight", "hidebaraBannerRight", &A::bannerSmartCustomRight, &A::requestSmartCustomRight, ads::fullBanner, P::BottomRight},
+  static const std::array<BannerSlot, kBannerUnitCount>& table() {
+    using A = AllAdsFunctions;
+    static const std::array<BannerSlot, kBannerUnitCount> slots{{
+#define PATROL_UNIT_SLOT(unit, req, create, show, hide, size, corner, group) \
+  {#unit, #create, #show, #hide, &A::unit, &A::req, ads::size, ads::AdPosition::corner, BannerGroup::group},
+        PATROL_BANNER_UNITS(PATROL_UNIT_SLOT)
+#undef PATROL_UNIT_SLOT
     }};
     return slots;
   }
 };
 
-inline const std::array<BannerSlot, 19>& bannerSlots() { return AllAdsFunctionsSlots::table(); }
+inline const std::array<BannerSlot, kBannerUnitCount>& bannerSlots() { return AllAdsFunctionsSlots::table(); }
+
+// The units of a selector group, in list order, and how many there are.
+template <BannerGroup G>
+struct BannerGroupUnits {
+  static constexpr std::size_t count = 0
+#define PATROL_UNIT_IN_GROUP(unit, req, create, show, hide, size, corner, group) +(BannerGroup::group == G ? 1 : 0)
+      PATROL_BANNER_UNITS(PATROL_UNIT_IN_GROUP)
+#undef PATROL_UNIT_IN_GROUP
+      ;
+  static constexpr std::array<BannerUnit, count> units() {
+    std::array<BannerUnit, count> out{};
+    std::size_t n = 0;
+#define PATROL_UNIT_PICK(unit, req, create, show, hide, size, corner, group) \
+  if (BannerGroup::group == G) out[n++] = BannerUnit::unit;
+    PATROL_BANNER_UNITS(PATROL_UNIT_PICK)
+#undef PATROL_UNIT_PICK
+    return out;
+  }
+};
 
 }  // namespace patrol

@@ -20,6 +20,7 @@ struct AdSize {
 inline constexpr AdSize standardBanner{320, 50};
 inline constexpr AdSize fullBanner{468, 60};
 inline constexpr AdSize mediumRectangle{300, 250};
+inline constexpr AdSize square{200, 200};
 
 enum class AdPosition { Top, Bottom, TopLeft, TopRight, BottomLeft, BottomRight };
 // "top", "bottom", "top-left", ...
