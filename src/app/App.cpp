@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -96,6 +97,18 @@ std::string checkScript(const std::string& path) {
   return {};
 }
 
+// Frames a second of the display the window opened on: its refresh rate where the driver
+// tells it (a virtual X server reports 0 or nonsense), else 60.
+double displayRate() {
+  SDL_DisplayMode mode{};
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return 60.0;
+  SDL_Window* window = SDL_GL_GetCurrentWindow();
+  const int display = window ? std::max(0, SDL_GetWindowDisplayIndex(window)) : 0;
+  if (SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 30 && mode.refresh_rate <= 360)
+    return mode.refresh_rate;
+  return 60.0;
+}
+
 }  // namespace
 
 int runApp(int argc, char** argv) {
@@ -185,13 +198,17 @@ int runApp(int argc, char** argv) {
   if (code == 0) {
     const bool fixed = !opt.windowed() || !opt.script.empty();
     auto last = std::chrono::steady_clock::now();
+    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / displayRate()));
     auto frame = [&] {
       if (fixed) {
         engine.runFrame(1.0 / 60.0);
         return;
       }
-      // Windowed play: real frame time, paced to 60 frames a second when there is no vsync.
-      const auto target = last + std::chrono::microseconds(16667);
+      // Windowed play: real frame time, one frame a refresh of the display. A swap that waits
+      // for the display paces the loop by itself (the sleep then ends at once); one that does
+      // not (no vsync, as under a virtual X server) would otherwise draw as fast as the
+      // renderer can, burning every core on frames nobody sees.
+      const auto target = last + period;
       auto now = std::chrono::steady_clock::now();
       if (now < target) std::this_thread::sleep_until(target);
       now = std::chrono::steady_clock::now();

@@ -98,6 +98,8 @@ class Presentation : public EngineSystem {
   void updateSize();
   void toggleFullscreen();
   void applySleepTimeout();
+  bool idle() const;
+  bool drawWhileIdle();
   Engine& engine_;
   HostOptions opt_;
   SDL_Window* window_ = nullptr;
@@ -117,6 +119,11 @@ class Presentation : public EngineSystem {
   // and driver) and our own CPU in it (the frame less the time spent in the GL driver), ms.
   std::vector<float> frameMs_, ourFrameMs_;
   std::chrono::steady_clock::time_point lastEnd_{};
+  // Idling (a window of free play that is hidden or has lost the focus): when it began, the
+  // last picture drawn since, and whether the window asked to be drawn again (uncovered).
+  std::chrono::steady_clock::time_point idleSince_{}, idleDrawn_{};
+  bool wasIdle_ = false, exposed_ = false;
+  long long framesDrawn_ = 0;
 };
 
 void Presentation::start() {
@@ -183,6 +190,8 @@ void Presentation::shutdown() {
   if (ready_) {
     engine_.removeSystem(this);
     ready_ = false;
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - g_processStart).count();
+    engine_.log().debug("render: " + std::to_string(framesDrawn_) + " frames drawn in " + std::to_string(static_cast<int>(s * 1000)) + " ms");
     if (!opt_.offscreen) saveWindowConfig(configFile_, config_);
   }
   RenderTexture::onRelease = nullptr;
@@ -214,7 +223,38 @@ void Presentation::toggleFullscreen() {
   saveWindowConfig(configFile_, config_);
 }
 
+// A window of free play (not offscreen, no script) that is hidden, minimised or without the
+// focus idles: the game goes on at the pace of its events (a level pauses itself on losing the
+// focus), and the picture stays as it was. Scripted runs never idle, so they stay as fast as
+// the machine allows whatever happens to the window.
+bool Presentation::idle() const {
+  if (opt_.offscreen || !opt_.script.empty() || !window_) return false;
+  const Uint32 flags = SDL_GetWindowFlags(window_);
+  return (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0 || !engine_.focused;
+}
+
+// While idling, a hidden window draws nothing; one still on screen draws for a moment after
+// losing the focus (the pause panel coming up), when it is uncovered, and then once a second.
+bool Presentation::drawWhileIdle() {
+  using namespace std::chrono;
+  const auto now = steady_clock::now();
+  if (!wasIdle_) {
+    wasIdle_ = true;
+    idleSince_ = now;
+  }
+  if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return false;
+  if (exposed_ || now - idleSince_ < milliseconds(400) || now - idleDrawn_ >= seconds(1)) {
+    exposed_ = false;
+    idleDrawn_ = now;
+    return true;
+  }
+  return false;
+}
+
 void Presentation::pollInput(Input& in) {
+  // Idling: sleep until something happens to the window (or a tenth of a second passes, so
+  // the game's clocks still move) instead of polling at the display's rate.
+  if (idle()) SDL_WaitEventTimeout(nullptr, 100);
   devices_.beginFrame();
   int ww = 1, wh = 1;
   SDL_GetWindowSize(window_, &ww, &wh);
@@ -228,6 +268,7 @@ void Presentation::pollInput(Input& in) {
         case SDL_WINDOWEVENT_CLOSE: engine_.requestQuit(); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: engine_.setFocus(true); break;
         case SDL_WINDOWEVENT_FOCUS_LOST: engine_.setFocus(false); break;
+        case SDL_WINDOWEVENT_EXPOSED: exposed_ = true; break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           updateSize();
           if (!config_.fullscreen && !opt_.offscreen) {
@@ -269,6 +310,12 @@ void Presentation::applySleepTimeout() {
 void Presentation::render() {
   if (!ready_) return;
   applySleepTimeout();
+  if (idle()) {
+    if (!drawWhileIdle()) return;
+  } else {
+    wasIdle_ = false;
+  }
+  ++framesDrawn_;
   const auto t0 = std::chrono::steady_clock::now();
   updateSize();
   renderer_->advance();
