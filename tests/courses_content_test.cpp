@@ -243,6 +243,59 @@ TEST(CoursesContent, ABrokenCourseIsReportedAndLeftUnbuilt) {
   }
 }
 
+TEST(CoursesContent, EveryCourseCarriesParTimesThatRankItsStars) {
+  auto scene = loadCourses();
+  for (int m = 1; m <= 5; ++m)
+    for (int n = 1; n <= 10; ++n) {
+      const Course* c = courseRoot(*scene, m, n)->findChild("Road")->getComponent<Course>();
+      const CoursePar& par = c->parTimes();
+      ASSERT_TRUE(par.set()) << "mode " << m << " level " << n << " has no par times";
+      EXPECT_LT(par.threeStar, par.twoStar) << "mode " << m << " level " << n;
+      // no course is driven at more than 35 m/s on average, nor par set slower than 8 m/s
+      const float finish = c->finishDistance();
+      EXPECT_GT(par.threeStar, finish / 35.f) << "mode " << m << " level " << n;
+      EXPECT_LT(par.twoStar, finish / 8.f) << "mode " << m << " level " << n;
+    }
+  struct Case {
+    float seconds;
+    int stars;
+  } cases[] = {{30.f, 3}, {40.f, 3}, {40.05f, 2}, {50.f, 2}, {50.1f, 1}, {900.f, 1}};
+  const CoursePar par{50.f, 40.f};
+  for (const Case& k : cases) EXPECT_EQ(par.starsFor(k.seconds), k.stars) << k.seconds << " s";
+  EXPECT_EQ(CoursePar{}.starsFor(10.f), 1) << "without par times a finish earns one star";
+}
+
+TEST(CoursesContent, BadParTimesAreRefusedNamingFileObjectAndField) {
+  SceneLoader loader(PATROL_CONTENT_DIR);
+  const char* bad[] = {
+      R"("par": 40)",              // not a pair
+      R"("par": [40])",            // one time
+      R"("par": [50, 40, 30])",    // three
+      R"("par": ["50", 40])",      // not numbers
+      R"("par": [50, 0])",         // no time at all
+      R"("par": [5000, 40])",      // over an hour
+      R"("par": [40, 50])",        // three stars slower than two
+  };
+  for (const char* fields : bad) {
+    const nlohmann::json doc = nlohmann::json::parse(std::string(R"({"objects": [{"name": "Track", "active": false, "components": [{"type": "Course", )") +
+                                                     R"("points": [[0,0,0],[0,0,50]], )" + fields + "}]}]}");
+    try {
+      loader.loadJson(doc, "scenes/parts/track.json", "T");
+      ADD_FAILURE() << fields << " was accepted";
+    } catch (const ContentError& e) {
+      EXPECT_EQ(e.file, "scenes/parts/track.json") << fields;
+      EXPECT_EQ(e.object, "Track") << fields;
+      EXPECT_EQ(e.field, "Course.par") << fields;
+    }
+  }
+  const nlohmann::json good = nlohmann::json::parse(
+      R"({"objects": [{"name": "Track", "active": false, "components": [{"type": "Course", "points": [[0,0,0],[0,0,50]], "par": [50.5, 41.2]}]}]})");
+  auto scene = loader.loadJson(good, "scenes/parts/track.json", "T");
+  const Course* c = scene->findPath("Track")->getComponent<Course>();
+  EXPECT_FLOAT_EQ(c->parTimes().twoStar, 50.5f);
+  EXPECT_FLOAT_EQ(c->parTimes().threeStar, 41.2f);
+}
+
 TEST(CoursesContent, GeneratedFileIsUpToDateWithTheDescriptions) {
   if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
   const std::string cmd = std::string("python3 ") + PATROL_SOURCE_DIR + "/tools/courses/build_courses.py --check";

@@ -43,6 +43,27 @@ void from_json(const nlohmann::json& j, CourseFeature& f) {
   if (j.contains("side")) f.side = j.at("side").get<int>();
 }
 
+int CoursePar::starsFor(float seconds) const {
+  if (!set() || !std::isfinite(seconds)) return 1;
+  if (seconds <= threeStar) return 3;
+  return seconds <= twoStar ? 2 : 1;
+}
+
+void FieldTraits<CoursePar>::load(const json& j, LoadContext& ctx, CoursePar& out) {
+  if (j.is_null()) {
+    out = CoursePar{};
+    return;
+  }
+  if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
+    ctx.fail("expected [twoStarSeconds, threeStarSeconds], two numbers");
+  const double two = j[0].get<double>(), three = j[1].get<double>();
+  auto usable = [](double t) { return std::isfinite(t) && t >= 1.0 && t <= 3600.0; };
+  if (!usable(two) || !usable(three)) ctx.fail("par times must be 1 to 3600 seconds");
+  if (three > two) ctx.fail("the three-star time must not be slower than the two-star time");
+  out.twoStar = static_cast<float>(two);
+  out.threeStar = static_cast<float>(three);
+}
+
 float keyframeAt(const BulkList<Vec2>& keys, float s, float fallback) {
   if (keys.empty()) return fallback;
   if (s <= keys.items.front().x) return keys.items.front().y;
@@ -303,4 +324,5 @@ PATROL_COMPONENT(Course) {
   t.field("line", &Course::line);
   t.field("speed", &Course::speed);
   t.field("features", &Course::features);
+  t.field("par", &Course::par);
 }

@@ -55,6 +55,23 @@ struct CourseFeature {
 void to_json(nlohmann::json& j, const CourseFeature& f);
 void from_json(const nlohmann::json& j, CourseFeature& f);
 
+// The par times of a course, seconds of game time from the start of driving to the finish:
+// beating twoStar earns two stars, beating threeStar (the faster one) three. Written by the
+// course tool from the autopilot's measured time with the most modest car; a course without
+// them ("par" absent) has none and every finish earns one star.
+struct CoursePar {
+  float twoStar = 0.f, threeStar = 0.f;
+  bool set() const { return twoStar > 0.f; }
+  // Stars a finish in `seconds` earns: 1, 2 at or under twoStar, 3 at or under threeStar.
+  int starsFor(float seconds) const;
+};
+// "par": [twoStarSeconds, threeStarSeconds], each 1 to 3600 s, three stars no slower than two.
+template <>
+struct FieldTraits<CoursePar> {
+  static void load(const json& j, LoadContext& ctx, CoursePar& out);
+  static json dump(const CoursePar& p) { return p.set() ? json::array({p.twoStar, p.threeStar}) : json(nullptr); }
+};
+
 class Course : public Component {
  public:
   int mode = 0, level = 0;
@@ -65,6 +82,9 @@ class Course : public Component {
   BulkList<Vec2> line;       // driving line: [s, lateral metres], straight between keys
   BulkList<Vec2> speed;      // target speed: [s, m/s], straight between keys
   BulkList<CourseFeature> features;
+  CoursePar par;             // unset when the data has no "par"
+
+  const CoursePar& parTimes() const { return par; }
 
   void awake() override;
   void onEnable() override;

@@ -5,6 +5,8 @@ the scene include content/scenes/parts/courses.json (fifty course roots under "C
     python3 tools/courses/build_courses.py            # write the include file
     python3 tools/courses/build_courses.py --check    # fail if the committed file is stale
     python3 tools/courses/build_courses.py --report   # print length, jumps, obstacles per level
+    python3 tools/courses/build_courses.py --similarity   # how alike the courses are; fails on near copies
+    python3 tools/courses/build_courses.py --measure build/patrol   # time the autopilot on every level
 
 A description holds, per level, a road written as a row of segments and a row of obstacles:
 
@@ -27,14 +29,27 @@ plus the driving line and target speeds the autopilot follows.
 
 The tool refuses a course that cannot be finished: a corridor narrower than a car past an
 obstacle, a checkpoint whose respawn point has danger ahead, a jump without run-up, a road
-that crosses itself.
+that crosses itself. It refuses two levels of a mode that are near copies of each other
+(similarity above SIMILAR_LIMIT, see similarity.py).
+
+Par times: content/courses/autopilot_times.json holds the autopilot's time on every level with
+vehicle 0 (game seconds from the start of driving to the finish, measured with --measure), each
+with the fingerprint of the level description it was measured on. Each course's data gets
+"par": [twoStar, threeStar] = that time times PAR_TWO_STAR and PAR_THREE_STAR; a level changed
+since its measurement is refused until it is measured again.
 """
 import argparse
+import hashlib
 import json
 import math
 import os
 import re
+import subprocess
 import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import similarity  # noqa: E402
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 CONTENT = os.path.join(ROOT, "content")
@@ -60,6 +75,18 @@ SWERVE_SPEED = 18.0     # m/s at most while the line swings round something
 START_S = 10.0          # where the vehicle starts
 FINISH_BEFORE_END = 45.0
 TRAFFIC_MODEL_COUNT = 15
+
+# Two levels of a mode more alike than this are near copies. Measured on the courses: levels
+# that share their opening and most of their features score above 0.8, levels built on the same
+# handful of pieces but in another order and with other obstacles 0.5 to 0.7.
+SIMILAR_LIMIT = 0.75
+# Par times from the autopilot's time. The autopilot drives the planned line at the planned
+# speeds with the slowest car: a player who drives as cleanly matches it, one who takes the
+# bends and run-ups a little faster beats it, so three stars ask for that clean run with 3 %
+# to spare and two stars for one a quarter slower (a hesitant run, a swerve or two).
+PAR_THREE_STAR = 1.03
+PAR_TWO_STAR = 1.25
+TIMES = os.path.join(CONTENT, "courses", "autopilot_times.json")
 
 THEMES = {1: "day", 2: "evening", 3: "storm", 4: "snow", 5: "night"}
 
@@ -765,13 +792,32 @@ def build_course(mode, level, desc, where, caps):
     report = {"mode": mode, "level": level, "length": round(path.length), "jumps": len(path.jumps),
               "obstacles": len(course["obstacles"]), "checkpoints": len(checkpoints),
               "bends": len(path.bends), "points": len(pts),
-              "jump_speeds": [round(j["speed"] * 3.6) for j in path.jumps]}
+              "jump_speeds": [round(j["speed"] * 3.6) for j in path.jumps],
+              "plan_seconds": sum((b["s"] - a["s"]) / max(2.0, (va + vb) / 2) for a, b, va, vb in
+                                  zip(pts, pts[1:], speed, speed[1:]) if START_S <= a["s"] < fin)}
     return {"name": f"Mode{mode}Level{level}", "active": False, "children": children}, report
 
 
-def build_all():
-    caps = {"Checkpoint": registered("Checkpoint"), "ParticleSystem": registered("ParticleSystem")}
-    roots, reports = [], []
+def fingerprint(desc):
+    """What the autopilot's time depends on: the whole merged description of the level."""
+    return hashlib.sha1(json.dumps(desc, sort_keys=True).encode()).hexdigest()[:12]
+
+
+def load_times():
+    try:
+        with open(TIMES, encoding="utf-8") as fh:
+            return json.load(fh).get("times", {})
+    except FileNotFoundError:
+        return {}
+
+
+def par_of(seconds):
+    return [round(seconds * PAR_TWO_STAR, 1), round(seconds * PAR_THREE_STAR, 1)]
+
+
+def level_descriptions():
+    """(mode, level, merged description, where) of the fifty levels."""
+    out = []
     for mode in range(1, 6):
         src = os.path.join(CONTENT, "courses", f"mode{mode}.json")
         with open(src, encoding="utf-8") as fh:
@@ -780,16 +826,168 @@ def build_all():
         if len(levels) != 10:
             raise CourseError(f"courses/mode{mode}.json: needs 10 levels, has {len(levels)}")
         for n, desc in enumerate(levels, start=1):
-            where = f"courses/mode{mode}.json: level {n}"
             merged = dict(doc.get("defaults", {}))
             merged.update(desc)
-            root, rep = build_course(mode, n, merged, where, caps)
-            roots.append(root)
-            reports.append(rep)
+            out.append((mode, n, merged, f"courses/mode{mode}.json: level {n}"))
+    return out
+
+
+def profiles():
+    """The similarity profile of every level, keyed (mode, level); only the road is built."""
+    out = {}
+    for mode, n, desc, where in level_descriptions():
+        segs = parse_road(desc["road"], where)
+        path = build_path(segs, where)
+        out[(mode, n)] = similarity.profile(segs, path, parse_obstacles(desc.get("obstacles", ""), where))
+    return out
+
+
+def similarity_table(profs):
+    """{(a, b): similarity} for every pair of the fifty courses."""
+    keys = sorted(profs)
+    return {(a, b): similarity.similarity(profs[a], profs[b]) for i, a in enumerate(keys) for b in keys[i + 1:]}
+
+
+def near_copies(table):
+    return sorted(((v, a, b) for (a, b), v in table.items() if a[0] == b[0] and v > SIMILAR_LIMIT), reverse=True)
+
+
+def print_similarity(profs, table):
+    def sim(a, b):
+        return 1.0 if a == b else table.get((a, b), table.get((b, a)))
+
+    for mode in range(1, 6):
+        print(f"mode {mode}: similarity of its levels (limit {SIMILAR_LIMIT:.2f})")
+        print("        " + "".join(f"{n:6}" for n in range(1, 11)))
+        for a in range(1, 11):
+            row = "".join("     -" if a == b else f"{sim((mode, a), (mode, b)):6.2f}" for b in range(1, 11))
+            print(f"  L{a:<4}{row}")
+    print("level     most alike in its mode (road, features, opening)     most alike of all fifty")
+    for key in sorted(profs):
+        same = max((b for b in profs if b[0] == key[0] and b != key), key=lambda b: sim(key, b))
+        other = max((b for b in profs if b != key), key=lambda b: sim(key, b))
+        r, f, o = similarity.parts(profs[key], profs[same])
+        print(f"  {key[0]}/{key[1]:<2}    L{same[1]:<2} {sim(key, same):.2f} ({r:.2f}, {f:.2f}, {o:.2f})"
+              f"                       {other[0]}/{other[1]:<2} {sim(key, other):.2f}")
+    within = [v for (a, b), v in table.items() if a[0] == b[0]]
+    print(f"pairs within a mode: {len(within)}, highest {max(within):.2f}, mean {sum(within) / len(within):.2f}; "
+          f"all pairs: highest {max(table.values()):.2f}")
+
+
+def build_all(need_par=True, check_similar=False):
+    caps = {"Checkpoint": registered("Checkpoint"), "ParticleSystem": registered("ParticleSystem")}
+    times = load_times()
+    roots, reports = [], []
+    for mode, n, merged, where in level_descriptions():
+        root, rep = build_course(mode, n, merged, where, caps)
+        t = times.get(f"{mode}/{n}")
+        if t and t.get("layout") == fingerprint(merged):
+            road = next(c for c in root["children"] if c["name"] == "Road")
+            road["components"][0]["par"] = par_of(t["seconds"])
+            rep["autopilot"] = t["seconds"]
+        elif need_par:
+            raise CourseError(f"{where}: no autopilot time measured on this layout; "
+                              f"run tools/courses/build_courses.py --measure <patrol executable>")
+        roots.append(root)
+        reports.append(rep)
+    copies = near_copies(similarity_table(profiles())) if check_similar else []
+    if copies:
+        v, a, b = copies[0]
+        raise CourseError(f"courses/mode{a[0]}.json: levels {a[1]} and {b[1]} are near copies "
+                          f"(similarity {v:.2f} > {SIMILAR_LIMIT}); see --similarity")
     doc = {"comment": "Generated by tools/courses/build_courses.py from content/courses/mode*.json; "
                       "do not edit by hand.",
            "objects": [{"name": "Courses", "children": roots}]}
     return doc, reports
+
+
+# ------------------------------------------------------------------ measured par times
+
+def drive_script(mode, level):
+    """The autopilot drives the level with vehicle 0 from its button, as the level tests do."""
+    lines = []
+    if mode > 1:
+        lines.append(f"set Unlockmode{mode} 1")
+    lines += [f"set LevelsCompletedMode{mode} 9", "set SelectedVehicleIndex 0", "set Vehicle0 1", "frames 2",
+              f"call LevelSelection.modeSelectionPanel {mode}", f"call LevelSelection.levelSelected {level}",
+              "until-scene FinalScene 600", "autopilot on", "dump"]
+    return lines
+
+
+def run_game(exe, lines):
+    with tempfile.TemporaryDirectory(prefix="patrol-par-") as data:
+        proc = subprocess.run([exe, "--headless", "--seed", "1", "--data-dir", data, "--content-dir", CONTENT,
+                               "--scene", "LevelSelection", "--script", "-"],
+                              input="\n".join(lines + ["quit"]) + "\n", capture_output=True, text=True, timeout=900)
+    dumps = []
+    for line in proc.stdout.splitlines():
+        if line.startswith("{"):
+            try:
+                dumps.append(json.loads(line))
+            except ValueError:
+                pass
+    if proc.returncode != 0 or not dumps:
+        raise CourseError(f"the game run failed ({proc.returncode}): {proc.stderr.strip()[-400:]}")
+    return dumps
+
+
+def state(d):
+    st = d["statics"]
+    return d["time"], st["GamePlayManager.isLevelComplete"], st["GamePlayManager.isLevelFailed"]
+
+
+def measure_level(exe, mode, level, plan):
+    """Game seconds from the autopilot taking the wheel to the level's completion: found to the
+    second, then to the frame."""
+    where = f"mode {mode} level {level}"
+    # the planned time, twice over, and the slow motion of the jumps and the finish on top
+    lines = drive_script(mode, level) + ["seconds 2", "dump"] * int(plan + 30)
+    dumps = run_game(exe, lines)
+    t0, f0 = dumps[0]["time"], dumps[0]["frame"]
+    done = None
+    for d in dumps[1:]:
+        t, complete, failed = state(d)
+        if failed:
+            raise CourseError(f"{where}: the autopilot crashed at {t - t0:.1f} s")
+        if complete:
+            done = d["frame"]
+            break
+    if done is None:
+        raise CourseError(f"{where}: the autopilot did not finish in {dumps[-1]['time'] - t0:.0f} s")
+    # again, up to two seconds (120 frames) before, then frame by frame
+    lines = drive_script(mode, level) + [f"frames {done - f0 - 121}"] + ["frames 1", "dump"] * 122
+    dumps = run_game(exe, lines)
+    t0 = dumps[0]["time"]
+    for d in dumps[1:]:
+        t, complete, failed = state(d)
+        if complete:
+            return round(t - t0, 2)
+    raise CourseError(f"{where}: the second run did not finish where the first did")
+
+
+def measure(exe, jobs, only=None):
+    from concurrent.futures import ThreadPoolExecutor
+
+    # the game reads the courses as they are now (without par: the times are what is measured)
+    doc, reports = build_all(need_par=False, check_similar=False)
+    plans = {(r["mode"], r["level"]): r["plan_seconds"] for r in reports}
+    with open(OUT, "w", encoding="utf-8") as fh:
+        fh.write(serialise(doc))
+    todo = [(m, n, desc, plans[(m, n)]) for m, n, desc, _ in level_descriptions() if not only or f"{m}/{n}" in only]
+    times = load_times()
+    with ThreadPoolExecutor(max_workers=jobs) as pool:
+        results = list(pool.map(lambda t: (t, measure_level(exe, t[0], t[1], t[3])), todo))
+    for (m, n, desc, plan), secs in results:
+        old = times.get(f"{m}/{n}", {}).get("seconds")
+        print(f"mode {m} level {n:2}: {secs:6.2f} s (planned {plan:.1f})" + (f", was {old:.2f}" if old else ""))
+        times[f"{m}/{n}"] = {"seconds": secs, "layout": fingerprint(desc)}
+    keys = sorted(times, key=lambda k: tuple(int(x) for x in k.split("/")))
+    with open(TIMES, "w", encoding="utf-8") as fh:
+        fh.write('{\n  "comment": "The autopilot\'s time on each level with vehicle 0, game seconds from taking the '
+                 'wheel to the finish; written by tools/courses/build_courses.py --measure. layout: the '
+                 'fingerprint of the level description it was measured on.",\n  "times": {\n')
+        fh.write(",\n".join(f'    "{k}": {json.dumps(times[k])}' for k in keys))
+        fh.write("\n  }\n}\n")
 
 
 def serialise(doc):
@@ -809,8 +1007,23 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--check", action="store_true", help="fail when the written file differs")
     ap.add_argument("--report", action="store_true", help="print a table of the courses")
+    ap.add_argument("--similarity", action="store_true",
+                    help="print how alike the courses are; fail when two levels of a mode are near copies")
+    ap.add_argument("--measure", metavar="PATROL", help="time the autopilot on every level with this game executable")
+    ap.add_argument("--only", nargs="*", help="with --measure: just these levels (mode/level, e.g. 1/3)")
+    ap.add_argument("--jobs", type=int, default=max(1, min(8, (os.cpu_count() or 2) - 2)))
     args = ap.parse_args()
     try:
+        if args.similarity:
+            profs = profiles()
+            table = similarity_table(profs)
+            print_similarity(profs, table)
+            copies = near_copies(table)
+            for v, a, b in copies:
+                print(f"build_courses: mode {a[0]}: levels {a[1]} and {b[1]} are near copies ({v:.2f})", file=sys.stderr)
+            return 1 if copies else 0
+        if args.measure:
+            measure(os.path.abspath(args.measure), args.jobs, args.only)
         doc, reports = build_all()
     except CourseError as e:
         print(f"build_courses: {e}", file=sys.stderr)
