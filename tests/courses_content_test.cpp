@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "gameplay/Course.h"
@@ -294,6 +296,28 @@ TEST(CoursesContent, BadParTimesAreRefusedNamingFileObjectAndField) {
   const Course* c = scene->findPath("Track")->getComponent<Course>();
   EXPECT_FLOAT_EQ(c->parTimes().twoStar, 50.5f);
   EXPECT_FLOAT_EQ(c->parTimes().threeStar, 41.2f);
+}
+
+// The course tool's similarity report over the fifty courses: no two levels of a mode are near
+// copies. The old first mode, whose levels 3 and 4 opened with the same straight, river jump and
+// bend, is the fixture that shows the report catches them.
+TEST(CoursesContent, NoTwoLevelsOfAModeAreNearCopies) {
+  if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+  const std::string tool = std::string("python3 ") + PATROL_SOURCE_DIR + "/tools/courses/build_courses.py --similarity";
+  auto run = [&](const std::string& args, std::string& out) {
+    const std::string file = ::testing::TempDir() + "/similarity.txt";
+    const int rc = std::system((tool + args + " > " + file + " 2>&1").c_str());
+    std::ifstream in(file);
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return rc;
+  };
+  std::string report;
+  EXPECT_EQ(run("", report), 0) << report;
+  for (int m = 1; m <= 5; ++m) EXPECT_NE(report.find("mode " + std::to_string(m) + ": similarity"), std::string::npos) << report;
+  EXPECT_NE(report.find("pairs within a mode: 225"), std::string::npos) << report;
+
+  EXPECT_NE(run(std::string(" --courses ") + PATROL_SOURCE_DIR + "/tests/content/courses_near_copies", report), 0) << report;
+  EXPECT_NE(report.find("mode 1: levels 3 and 4 are near copies"), std::string::npos) << report;
 }
 
 TEST(CoursesContent, GeneratedFileIsUpToDateWithTheDescriptions) {

@@ -76,10 +76,12 @@ START_S = 10.0          # where the vehicle starts
 FINISH_BEFORE_END = 45.0
 TRAFFIC_MODEL_COUNT = 15
 
-# Two levels of a mode more alike than this are near copies. Measured on the courses: levels
-# that share their opening and most of their features score above 0.8, levels built on the same
-# handful of pieces but in another order and with other obstacles 0.5 to 0.7.
-SIMILAR_LIMIT = 0.75
+# Two levels of a mode more alike than this are near copies. Measured: levels 3 and 4 of the
+# first mode as they were (the same straight into the same river jump, then the same bend the
+# other way, other obstacles) scored 0.64, and 83 of the 225 pairs of levels within a mode scored
+# above 0.62 when every level opened with a long straight into a jump or a pair of bends. Levels
+# that open in their own way score 0.61 at most.
+SIMILAR_LIMIT = 0.62
 # Par times from the autopilot's time. The autopilot drives the planned line at the planned
 # speeds with the slowest car: a player who drives as cleanly matches it, one who takes the
 # bends and run-ups a little faster beats it, so three stars ask for that clean run with 3 %
@@ -815,11 +817,14 @@ def par_of(seconds):
     return [round(seconds * PAR_TWO_STAR, 1), round(seconds * PAR_THREE_STAR, 1)]
 
 
-def level_descriptions():
-    """(mode, level, merged description, where) of the fifty levels."""
+def level_descriptions(folder=None):
+    """(mode, level, merged description, where) of the fifty levels (or of the modes whose
+    description a given folder holds)."""
     out = []
     for mode in range(1, 6):
-        src = os.path.join(CONTENT, "courses", f"mode{mode}.json")
+        src = os.path.join(folder or os.path.join(CONTENT, "courses"), f"mode{mode}.json")
+        if folder and not os.path.exists(src):
+            continue
         with open(src, encoding="utf-8") as fh:
             doc = json.load(fh)
         levels = doc.get("levels", [])
@@ -832,10 +837,10 @@ def level_descriptions():
     return out
 
 
-def profiles():
+def profiles(folder=None):
     """The similarity profile of every level, keyed (mode, level); only the road is built."""
     out = {}
-    for mode, n, desc, where in level_descriptions():
+    for mode, n, desc, where in level_descriptions(folder):
         segs = parse_road(desc["road"], where)
         path = build_path(segs, where)
         out[(mode, n)] = similarity.profile(segs, path, parse_obstacles(desc.get("obstacles", ""), where))
@@ -856,7 +861,7 @@ def print_similarity(profs, table):
     def sim(a, b):
         return 1.0 if a == b else table.get((a, b), table.get((b, a)))
 
-    for mode in range(1, 6):
+    for mode in sorted({k[0] for k in profs}):
         print(f"mode {mode}: similarity of its levels (limit {SIMILAR_LIMIT:.2f})")
         print("        " + "".join(f"{n:6}" for n in range(1, 11)))
         for a in range(1, 11):
@@ -874,7 +879,7 @@ def print_similarity(profs, table):
           f"all pairs: highest {max(table.values()):.2f}")
 
 
-def build_all(need_par=True, check_similar=False):
+def build_all(need_par=True, check_similar=True):
     caps = {"Checkpoint": registered("Checkpoint"), "ParticleSystem": registered("ParticleSystem")}
     times = load_times()
     roots, reports = [], []
@@ -914,9 +919,9 @@ def drive_script(mode, level):
     return lines
 
 
-def run_game(exe, lines):
+def run_game(exe, content, lines):
     with tempfile.TemporaryDirectory(prefix="patrol-par-") as data:
-        proc = subprocess.run([exe, "--headless", "--seed", "1", "--data-dir", data, "--content-dir", CONTENT,
+        proc = subprocess.run([exe, "--headless", "--seed", "1", "--data-dir", data, "--content-dir", content,
                                "--scene", "LevelSelection", "--script", "-"],
                               input="\n".join(lines + ["quit"]) + "\n", capture_output=True, text=True, timeout=900)
     dumps = []
@@ -936,13 +941,13 @@ def state(d):
     return d["time"], st["GamePlayManager.isLevelComplete"], st["GamePlayManager.isLevelFailed"]
 
 
-def measure_level(exe, mode, level, plan):
+def measure_level(exe, content, mode, level, plan):
     """Game seconds from the autopilot taking the wheel to the level's completion: found to the
     second, then to the frame."""
     where = f"mode {mode} level {level}"
     # the planned time, twice over, and the slow motion of the jumps and the finish on top
     lines = drive_script(mode, level) + ["seconds 2", "dump"] * int(plan + 30)
-    dumps = run_game(exe, lines)
+    dumps = run_game(exe, content, lines)
     t0, f0 = dumps[0]["time"], dumps[0]["frame"]
     done = None
     for d in dumps[1:]:
@@ -956,7 +961,7 @@ def measure_level(exe, mode, level, plan):
         raise CourseError(f"{where}: the autopilot did not finish in {dumps[-1]['time'] - t0:.0f} s")
     # again, up to two seconds (120 frames) before, then frame by frame
     lines = drive_script(mode, level) + [f"frames {done - f0 - 121}"] + ["frames 1", "dump"] * 122
-    dumps = run_game(exe, lines)
+    dumps = run_game(exe, content, lines)
     t0 = dumps[0]["time"]
     for d in dumps[1:]:
         t, complete, failed = state(d)
@@ -968,15 +973,24 @@ def measure_level(exe, mode, level, plan):
 def measure(exe, jobs, only=None):
     from concurrent.futures import ThreadPoolExecutor
 
-    # the game reads the courses as they are now (without par: the times are what is measured)
+    import shutil
+
+    # the game reads the courses as they are now (without par: the times are what is measured),
+    # from a copy of the content
     doc, reports = build_all(need_par=False, check_similar=False)
     plans = {(r["mode"], r["level"]): r["plan_seconds"] for r in reports}
-    with open(OUT, "w", encoding="utf-8") as fh:
+    tmp = tempfile.mkdtemp(prefix="patrol-par-content-")
+    content = os.path.join(tmp, "content")
+    shutil.copytree(CONTENT, content)
+    with open(os.path.join(content, os.path.relpath(OUT, CONTENT)), "w", encoding="utf-8") as fh:
         fh.write(serialise(doc))
     todo = [(m, n, desc, plans[(m, n)]) for m, n, desc, _ in level_descriptions() if not only or f"{m}/{n}" in only]
     times = load_times()
     with ThreadPoolExecutor(max_workers=jobs) as pool:
-        results = list(pool.map(lambda t: (t, measure_level(exe, t[0], t[1], t[3])), todo))
+        try:
+            results = list(pool.map(lambda t: (t, measure_level(exe, content, t[0], t[1], t[3])), todo))
+        finally:
+            shutil.rmtree(tmp, ignore_errors=True)
     for (m, n, desc, plan), secs in results:
         old = times.get(f"{m}/{n}", {}).get("seconds")
         print(f"mode {m} level {n:2}: {secs:6.2f} s (planned {plan:.1f})" + (f", was {old:.2f}" if old else ""))
@@ -1009,13 +1023,14 @@ def main():
     ap.add_argument("--report", action="store_true", help="print a table of the courses")
     ap.add_argument("--similarity", action="store_true",
                     help="print how alike the courses are; fail when two levels of a mode are near copies")
+    ap.add_argument("--courses", metavar="DIR", help="with --similarity: read the mode*.json descriptions there")
     ap.add_argument("--measure", metavar="PATROL", help="time the autopilot on every level with this game executable")
     ap.add_argument("--only", nargs="*", help="with --measure: just these levels (mode/level, e.g. 1/3)")
     ap.add_argument("--jobs", type=int, default=max(1, min(8, (os.cpu_count() or 2) - 2)))
     args = ap.parse_args()
     try:
         if args.similarity:
-            profs = profiles()
+            profs = profiles(args.courses)
             table = similarity_table(profs)
             print_similarity(profs, table)
             copies = near_copies(table)

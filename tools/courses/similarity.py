@@ -16,7 +16,7 @@ similarity = W_ROAD * road + W_FEATURES * features + W_OPENING * opening
 """
 
 OPENING_M = 400.0
-W_ROAD, W_FEATURES, W_OPENING = 0.35, 0.25, 0.40
+W_ROAD, W_FEATURES, W_OPENING = 0.30, 0.20, 0.50
 
 
 def _road_tokens(segs):
@@ -36,7 +36,7 @@ def _road_cost(x, y):
         return _rel(x[1], y[1])
     if kind == "bend":
         # a bend the other way is its mirror image: much the same to drive
-        turn = 0.25 if (x[2] > 0) != (y[2] > 0) else 0.0
+        turn = 0.2 if (x[2] > 0) != (y[2] > 0) else 0.0
         return turn + 0.45 * min(1.0, abs(abs(x[2]) - abs(y[2])) / 45.0) + 0.3 * _rel(x[1], y[1])
     if kind == "hill":
         return (0.5 if (x[2] > 0) != (y[2] > 0) else 0.0) + 0.5 * _rel(x[1], y[1])
@@ -80,12 +80,13 @@ def _aligned(a, b, cost):
 
 
 BIN_M = 10.0
+TIGHT_RADIUS = 90.0  # metres: a bend tighter than this is a corner to brake for
 
 
 def _opening_bins(path, obstacles):
     """The opening 10 m at a time: what the road does there ('S' straight, 'R'/'L' a bend,
-    'U'/'D' a climb or a descent, 'J' a jump from its kick ramp to the end of its deck) and
-    which side of the road something stands on (0 nothing, +1 right, -1 left, 2 both)."""
+    'r'/'l' a tight one, 'U'/'D' a climb or a descent, 'J' a jump from its kick ramp to the end
+    of its deck) and what stands on it, by kind and side."""
     bins = []
     for k in range(int(OPENING_M / BIN_M)):
         a, b = k * BIN_M, (k + 1) * BIN_M
@@ -93,40 +94,49 @@ def _opening_bins(path, obstacles):
         road = "S"
         if any(j["kick"] <= mid <= j["deck_end"] for j in path.jumps):
             road = "J"
-        for s0, s1, _, angle in path.bends:
+        for s0, s1, radius, angle in path.bends:
             if road == "S" and s0 <= mid <= s1:
-                road = "R" if angle > 0 else "L"
+                road = ("R" if angle > 0 else "L") if radius >= TIGHT_RADIUS else ("r" if angle > 0 else "l")
         if road == "S":
             y0, y1 = path.at(a)[1], path.at(b)[1]
             if abs(y1 - y0) > 0.1:
                 road = "U" if y1 > y0 else "D"
-        sides = set()
+        things = set()
         for o in obstacles:
             s0, s1 = o.get("s0", o.get("s")), o.get("s1", o.get("s"))
             if s0 < b and s1 >= a:
-                sides.add(o["side"] if o["kind"] == "drop" else (1 if o["lat"] > 0 else -1))
-        bins.append((road, 0 if not sides else (2 if len(sides) > 1 else sides.pop())))
+                side = o["side"] if o["kind"] == "drop" else (1 if o["lat"] > 0 else -1)
+                things.add((KIND_CLASS[o["kind"]], side))
+        bins.append((road, frozenset(things)))
     return bins
 
 
+# what the player swerves round: something standing, something moving, an open edge
+KIND_CLASS = {"parked": "stand", "barricade": "stand", "traffic": "moving", "drop": "edge"}
+
+
 def _bin_weight(x):
-    return 0.2 if x == ("S", 0) else 1.0  # a bin of plain straight road says little
+    return 0.2 if x[0] == "S" and not x[1] else 1.0  # a bin of plain straight road says little
 
 
 def _bin_cost(x, y):
     if x[0] == y[0]:
         road = 0.0
-    elif {x[0], y[0]} in ({"R", "L"}, {"U", "D"}):
-        road = 0.3
+    elif x[0] in "RLrl" and y[0] in "RLrl":
+        # a bend the other way is its mirror image, the same bend to drive; a tight corner
+        # against a sweeping bend is not
+        road = (0.1 if x[0].upper() != y[0].upper() else 0.0) + (0.4 if x[0].isupper() != y[0].isupper() else 0.0)
+    elif {x[0], y[0]} == {"U", "D"}:
+        road = 0.5
     else:
         road = 1.0
     if x[1] == y[1]:
-        side = 0.0
+        things = 0.0
     elif x[1] and y[1]:
-        side = 0.3
+        things = 0.3 if {k for k, _ in x[1]} == {k for k, _ in y[1]} else 0.7
     else:
-        side = 1.0
-    return max(_bin_weight(x), _bin_weight(y)) * (0.6 * road + 0.4 * side)
+        things = 1.0
+    return max(_bin_weight(x), _bin_weight(y)) * (0.75 * road + 0.25 * things)
 
 
 def _opening(a, b):
