@@ -7,6 +7,8 @@
 
 #include <sstream>
 
+#include "gameplay/Course.h"
+#include "platform/content/SceneLoader.h"
 #include "support/GameRun.h"
 
 using namespace patrol::test;
@@ -89,5 +91,40 @@ INSTANTIATE_TEST_SUITE_P(Vehicle0, AutopilotLevel, ::testing::ValuesIn(everyLeve
                          [](const auto& info) { return name(info.param); });
 INSTANTIATE_TEST_SUITE_P(EveryVehicle, AutopilotLevel, ::testing::ValuesIn(everyVehicleInEachMode()),
                          [](const auto& info) { return name(info.param); });
+
+// The par times are the autopilot's own measured time with vehicle 0 times 1.25 and 1.03: it
+// must still finish within the three-star time, and not so far inside it that the times are
+// stale (a change to the vehicle, the physics or the autopilot since they were measured).
+TEST(AutopilotPar, TheAutopilotStillFinishesJustInsideThreeStars) {
+  const Drive d{1, 4, 0};
+  patrol::SceneLoader loader(PATROL_CONTENT_DIR);
+  auto courses = loader.loadFile("scenes/parts/courses.json", "Courses");
+  const patrol::Course* course = courses->findPath("Courses/Mode1Level4/Road")->getComponent<patrol::Course>();
+  ASSERT_TRUE(course && course->parTimes().set());
+  const double threeStar = course->parTimes().threeStar;
+  // Straight to 80 % of it (game time runs no faster than the frames), then a look every 15 frames.
+  std::ostringstream s;
+  s << "set LevelsCompletedMode1 9\nset SelectedVehicleIndex 0\nset Vehicle0 1\nframes 2\n"
+       "call LevelSelection.modeSelectionPanel 1\ncall LevelSelection.levelSelected 4\n"
+       "until-scene FinalScene 600\nautopilot on\ndump\n"
+    << "frames " << static_cast<int>(threeStar * 0.8 * 60) << "\n";
+  for (int i = 0; i < static_cast<int>(threeStar * 0.3 * 4 * 1.5) + 8; ++i) s << "frames 15\ndump\n";
+  GameOptions o;
+  o.scene = "LevelSelection";
+  const GameRun run = runGame(s.str(), o);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const double t0 = run.dumps.front()["time"].get<double>();
+  double finished = -1.0;
+  for (const auto& dump : run.dumps) {
+    ASSERT_FALSE(dump["statics"]["GamePlayManager.isLevelFailed"].get<bool>()) << name(d);
+    if (dump["statics"]["GamePlayManager.isLevelComplete"].get<bool>()) {
+      finished = dump["time"].get<double>() - t0;
+      break;
+    }
+  }
+  ASSERT_GT(finished, 0.0) << name(d) << " not finished";
+  EXPECT_LE(finished, threeStar + 0.25) << name(d) << ": the autopilot no longer earns three stars";
+  EXPECT_GE(finished, threeStar / 1.03 - 1.0) << name(d) << ": the autopilot is much faster than when its par was measured";
+}
 
 }  // namespace
