@@ -187,6 +187,52 @@ TEST(AdsNetworks, ASkippedVideoPaysNothingAndAWatchedOneClosesWithItsReward) {
   EXPECT_EQ(second.last()["statics"]["VehicleSelection.showrewardedvideobool"], true);
 }
 
+// The network's video promises nothing: it counts down to its end and says it is complete.
+// What the video earned is the game's to tell (the cash ledger and its listeners); an offer
+// that earns nothing gets nothing.
+TEST(AdsNetworks, AWatchedVideoEndsOnVideoCompleteAndOnlyAnOfferThatPaysPays) {
+  struct Case {
+    const char* name;
+    const char* offer;  // the flag raised before the video
+    int cash;
+    int ledgerLines;
+  };
+  const Case cases[] = {
+      {"no offer raised (the main menu's video)", "", 0, 0},
+      {"the garage's offer", "static VehicleSelection.showrewardedvideobool true\n", 100, 1},
+  };
+  auto labels = [](const json& dump) {
+    std::vector<std::string> out;
+    for (const json& l : dump["render"]["labels"]) out.push_back(l["text"].get<std::string>());
+    return out;
+  };
+  auto has = [](const std::vector<std::string>& texts, const std::string& prefix) {
+    for (const std::string& t : texts)
+      if (t.rfind(prefix, 0) == 0) return true;
+    return false;
+  };
+  // Drawn, so the dump lists the labels on screen.
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  GameOptions o = adsGame();
+  o.args = {"--offscreen", "--width", "640", "--height", "360", "--ads", "manual"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameRun run = runGame(std::string("set TotalEarning 0\n") + c.offer +
+                              "ad primary loaded rewardBasedVideo\nframes 1\ncall AllAdsFunctions.ShowRewardedReelADS\nframes 2\ndump\n"
+                              "ad primary reward\nframes 2\ndump\npress AdNetworks/PrimaryRewardedVideo/Close\nframes 2\ndump\n",
+                          o);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.dumps.size(), 3u);
+    const auto playing = labels(run.dumps[0]), ended = labels(run.dumps[1]);
+    EXPECT_TRUE(has(playing, "Video ends in ")) << testing::PrintToString(playing);
+    EXPECT_TRUE(has(ended, "Video complete")) << testing::PrintToString(ended);
+    for (const auto* texts : {&playing, &ended})
+      for (const char* promise : {"Reward earned", "Reward in"}) EXPECT_FALSE(has(*texts, promise)) << "the network promises no reward";
+    EXPECT_EQ(run.last()["store"].value("TotalEarning", 0), c.cash);
+    EXPECT_EQ(countLog(run, "TotalEarning +"), c.ledgerLines);
+  }
+}
+
 TEST(AdsNetworks, ScriptEventsThatCannotHappenAreScriptErrors) {
   struct Case {
     const char* line;

@@ -307,6 +307,25 @@ TEST_F(AdsVehicleSwap, TheTrialVehicleTakesTheDrivenOnesPlaceAndTheStoredChoiceS
   EXPECT_EQ(engine.store().getInt("SelectedVehicleIndex"), 5);
 }
 
+// The trial-car panel's buttons: each trial vehicle raises its own offer flag and lowers the
+// other five; any other vehicle index raises none.
+TEST_F(AdsVehicleSwap, EachTrialButtonRaisesOnlyTheFlagOfItsVehicle) {
+  using G = GamePlayManagerStatics;
+  bool* const flags[] = {&G::car1gpreward, &G::car2gpreward, &G::car3gpreward,
+                         &G::car4gpreward, &G::car5gpreward, &G::car6gpreward};
+  struct Case {
+    int vehicle;
+    int flag;  // -1 none
+  };
+  const Case cases[] = {{3, 0}, {4, 1}, {6, 2}, {7, 3}, {11, 4}, {14, 5}, {0, -1}, {5, -1}, {13, -1}, {15, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("vehicle " + std::to_string(c.vehicle));
+    for (bool* f : flags) *f = true;
+    gm->unlockCarGamePlay(c.vehicle);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(*flags[k], c.flag < 0 || k == c.flag) << "car" << k + 1 << "gpreward";
+  }
+}
+
 TEST_F(AdsVehicleSwap, WithNoLiveControllerTheFlagIsLoweredNothingSwapsAndOneLineIsLogged) {
   GamePlayManager::instance.reset();
   cars[0]->setActive(true);

@@ -11,10 +11,12 @@
 
 #include "ads/AllAdsFunctions.h"
 #include "gameplay/GamePlayManager.h"
+#include "menus/VehicleSelection.h"
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
 #include "platform/store/SettingsStore.h"
 #include "state/Cash.h"
+#include "state/Facts.h"
 #include "state/Keys.h"
 
 namespace patrol {
@@ -208,27 +210,24 @@ void AllAdsFunctions::rewardDispatch() {
     VehicleSelectionStatics::showrewardedvideobool = false;
     {
       StoreBatch reward(Engine::get().store());  // the reward's writes land in one commit
-      cash::move(100, cash::Reason::VideoReward, "a rewarded video");
+      cash::move(facts::kVideoReward, cash::Reason::VideoReward, "a rewarded video");
     }
     return;
   }
-  using G = GamePlayManagerStatics;
-  struct Trial {
-    bool* flag;
-    int vehicle;
-  };
-  const Trial trials[] = {{&G::car1gpreward, 3}, {&G::car2gpreward, 4}, {&G::car3gpreward, 6},
-                          {&G::car4gpreward, 7}, {&G::car5gpreward, 11}, {&G::car6gpreward, 14}};
-  for (const Trial& t : trials) {
-    if (!*t.flag) continue;
+  // The first raised offer flag, in the list's order: one trial per finished video.
+  for (int k = 0; bool* flag = GamePlayManagerStatics::trialFlag(k); ++k) {
+    if (!*flag) continue;
     try {
-      swapVehicle(t.vehicle);
+      swapVehicle(facts::kTrialVehicles[static_cast<size_t>(k)]);
     } catch (const std::exception& e) {
       exceptionRecord(e.what());
     }
-    *t.flag = false;
-    return;  // one trial per finished video
+    *flag = false;
+    return;
   }
+  // A video watched with no offer raised (the main menu's, level selection's): it earns nothing,
+  // and nothing on screen says otherwise.
+  debugLine("ads: a watched video with no reward offer raised; nothing granted");
 }
 
 // The trial vehicle takes the driven one's place on the live gameplay controller. The stored
@@ -255,21 +254,11 @@ void AllAdsFunctions::swapVehicle(int index) {
 
 namespace {
 
-// The garage's error notice (msgerrortext of the live garage controller), or null. The garage
-// controller is found through the registry, by its type name, so the ad service needs nothing
-// of the garage's code.
+// The garage's error notice: msgerrortext of the live garage controller
+// (VehicleSelection.instance), or null away from the garage.
 GameObject* garageErrorText() {
-  const TypeInfo* garage = Registry::get().find("VehicleSelection");
-  const FieldInfo* field = garage ? garage->findField("msgerrortext") : nullptr;
-  if (!field) return nullptr;
-  for (Component* c : Engine::get().allComponents()) {
-    if (c->typeInfo() != garage || !c->isActiveAndEnabled()) continue;
-    const json ref = field->dump(*c);
-    if (ref.is_object() && ref.contains("path") && ref["path"].is_string())
-      return Engine::get().findPath(ref["path"].get<std::string>());
-    return nullptr;
-  }
-  return nullptr;
+  VehicleSelection* garage = VehicleSelection::instance.get();
+  return garage ? garage->msgerrortext.get() : nullptr;
 }
 
 constexpr double kNoticeSeconds = 2.0;  // real seconds: the trial panel all but stops game time

@@ -9,6 +9,7 @@
 #include "platform/host/Host.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Ui.h"
+#include "state/Facts.h"
 #include "state/Keys.h"
 #include "state/Scenes.h"
 
@@ -32,13 +33,13 @@ struct Invariants {
       h = v;
       return {};
     };
-    for (int m = 1; m <= 5; ++m) {
+    for (int m = 1; m <= facts::kModes; ++m) {
       for (const std::string& k : {keys::LevelsCompletedMode(m), keys::CashRewarded(m)})
         if (auto r = grows(k); !r.empty()) return r;
       if (m >= 2)
         if (auto r = grows(keys::Unlockmode(m)); !r.empty()) return r;
     }
-    for (int i = 0; i < 15; ++i)
+    for (int i = 0; i < facts::vehicleCount(); ++i)
       if (auto r = grows(keys::VehicleOwned(i)); !r.empty()) return r;
     // At most one banner and one rectangle visible, when the ad service reports its units.
     for (auto& [name, fn] : Host::get().dumpMembers()) {

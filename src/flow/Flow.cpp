@@ -7,6 +7,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/store/SettingsStore.h"
 #include "state/Handover.h"
+#include "state/Facts.h"
 #include "state/Keys.h"
 #include "state/Scenes.h"
 
@@ -149,7 +150,7 @@ std::string LoadNextScene::destination(const std::string& active) {
       return scenes::FinalScene;
     }
     const int m = LevelSelectionStatics::modeValue;
-    if (m >= 1 && m <= 5 && Engine::get().store().getInt(keys::LevelsCompletedMode(m)) < 10) return scenes::FinalScene;
+    if (facts::isMode(m) && Engine::get().store().getInt(keys::LevelsCompletedMode(m)) < facts::kFinished) return scenes::FinalScene;
     return scenes::LevelSelection;
   }
   return {};

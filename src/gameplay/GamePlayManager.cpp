@@ -14,6 +14,7 @@
 #include "platform/store/SettingsStore.h"
 #include "platform/vehicle/Vehicle.h"
 #include "state/Cash.h"
+#include "state/Facts.h"
 #include "state/Keys.h"
 
 namespace patrol {
@@ -100,7 +101,7 @@ bool GamePlayManager::paused() const { return levelPausePanel && levelPausePanel
 // ================================================================ level start
 
 void GamePlayManager::start() {
-  car1gpreward = car2gpreward = car3gpreward = car4gpreward = car5gpreward = car6gpreward = false;
+  lowerTrialFlags();
   instance.reset(this);
   setTimeScale(1.f);
   // A level entered through Next after a completion (which muted the game) must be heard.
@@ -123,7 +124,7 @@ void GamePlayManager::start() {
   const int m = LevelSelectionStatics::modeValue;
   if (std::int32_t* lvl = LevelSelectionStatics::levelOfMode(m)) {
     currentLevel = *lvl;
-    if (currentLevel < 1 || currentLevel > 10) {
+    if (!facts::isLevel(currentLevel)) {
       engine().log().warning("level " + std::to_string(currentLevel) + " of mode " + std::to_string(m) +
                              " does not exist; playing level 1");
       currentLevel = 1;
@@ -183,23 +184,8 @@ void GamePlayManager::pointCinematicCamera(GameObject* course) {
 
 void GamePlayManager::dressForMode(int m, GameObject* course) {
   // Per mode: the course's environment object, replacement textures, skybox, weather, light.
-  struct Dressing {
-    bool environment;
-    int texture;  // index into mountainsMatChange, -1 unchanged
-    int sky;      // index into skyBoxs
-    int weather;  // index into rainsnownothing, -1 none
-    float light;
-    const char* line;
-  };
-  static const Dressing table[5] = {
-      {false, -1, 4, -1, 1.0f, "when random index is 0 ...show meshrender length...."},
-      {false, -1, 3, -1, 1.0f, "when random index is 1 ...show meshrender length...."},
-      {true, 1, 2, 0, 0.6f, "when random index is 2 ...show meshrender length...."},
-      {true, 2, 1, 1, 0.6f, "when random index is 2 ...show meshrender length...."},
-      {false, -1, 0, -1, 1.0f, "when random index is 2 ...show meshrender length...."},
-  };
-  if (m < 1 || m > 5) return;
-  const Dressing& d = table[m - 1];
+  if (!facts::isMode(m)) return;
+  const facts::Dressing& d = facts::mode(m).dressing;
   if (course) {
     if (GameObject* env = course->child(0)) env->setActive(d.environment);
   }
@@ -301,27 +287,27 @@ void GamePlayManager::LevelComplete() {
   {
     StoreBatch outcome(engine().store());
     const int m = LevelSelectionStatics::modeValue;
-    if (m >= 1 && m <= 5) {
+    if (facts::isMode(m)) {
       // The level that was played: a selected number outside 1 to 10 was played as level 1.
       const int n = currentLevel;
       const std::string km = keys::LevelsCompletedMode(m);
       auto payBonus = [&](int mode) {
         if (readKey(keys::CashRewarded(mode)) == 0) {
           writeKey(keys::CashRewarded(mode), 1);
-          cash::move(3000, cash::Reason::ModeBonus, "the mode " + std::to_string(mode) + " bonus");
+          cash::move(facts::kModeBonus, cash::Reason::ModeBonus, "the mode " + std::to_string(mode) + " bonus");
         }
       };
-      if (m <= 4) {
+      if (m < facts::kModes) {
         if (readKey(km) < n) writeKey(km, n);
         bool finished = true;
-        for (int k = m; k >= 1 && finished; --k) finished = readKey(keys::LevelsCompletedMode(k)) == 10;
+        for (int k = m; k >= 1 && finished; --k) finished = readKey(keys::LevelsCompletedMode(k)) == facts::kFinished;
         if (finished) {
           writeKey(keys::Unlockmode(m + 1), 1);
           payBonus(m);
         }
       } else if (readKey(km) < n) {
         writeKey(km, n);
-        if (readKey(km) == 10) payBonus(5);
+        if (readKey(km) == facts::kFinished) payBonus(m);
       }
       analytics::logEvent("lvl_mode" + std::to_string(m) + std::to_string(readKey(km)) + "_win");
     }
@@ -330,8 +316,8 @@ void GamePlayManager::LevelComplete() {
                           std::to_string(readKey(keys::LevelsCompletedMode(k))));
     {
       const std::string which = "completing level " + std::to_string(currentLevel) +
-                                (m >= 1 && m <= 5 ? " of mode " + std::to_string(m) : std::string());
-      cash::move(engine().random().range(400, 500), cash::Reason::LevelReward, which);
+                                (facts::isMode(m) ? " of mode " + std::to_string(m) : std::string());
+      cash::move(engine().random().range(facts::kLevelRewardMin, facts::kLevelRewardMax + 1), cash::Reason::LevelReward, which);
     }
   }
   adsOnOutcomePanels();
@@ -345,13 +331,11 @@ void GamePlayManager::levelFailed() {
   adsOnOutcomePanels();
   if (AllAdsFunctions* a = adService()) a->showAdMobInterstitalReel();
   const int m = LevelSelectionStatics::modeValue;
-  if (m >= 1 && m <= 5)
+  if (facts::isMode(m))
     analytics::logEvent("lvl_mode" + std::to_string(m) + std::to_string(readKey(keys::LevelsCompletedMode(m))) + "_lose");
 }
 
 void GamePlayManager::unlockCarGamePlay(int IndexC) {
-  bool* flags[6] = {&car1gpreward, &car2gpreward, &car3gpreward, &car4gpreward, &car5gpreward, &car6gpreward};
-  static const int trial[6] = {3, 4, 6, 7, 11, 14};
   if (IndexC == 20) {
     setTimeScale(0.0001f);
     BtnClickSound();
@@ -364,12 +348,10 @@ void GamePlayManager::unlockCarGamePlay(int IndexC) {
     setActive(gameplayCarsPanel, false);
     return;
   }
-  for (int k = 0; k < 6; ++k) {
-    if (trial[k] != IndexC) continue;
+  if (const int k = facts::trialSlot(IndexC); k >= 0) {
     BtnClickSound();
-    for (int j = 0; j < 6; ++j) *flags[j] = j == k;
+    lowerTrialFlags(k);
     if (AllAdsFunctions* a = adService()) a->ShowRewardedReelADS();
-    return;
   }
 }
 

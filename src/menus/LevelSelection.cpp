@@ -4,21 +4,13 @@
 #include "menus/Promotions.h"
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
+#include "state/Facts.h"
 #include "state/Keys.h"
 #include "state/Scenes.h"
 
 namespace patrol {
 
 using namespace menus;
-
-namespace {
-const char* const kLockMessages[] = {
-    "Please finish all levels of first mode to unlock this mode.",
-    "Please finish all levels of two modes to unlock this mode.",
-    "Please finish all levels of three modes to unlock this mode.",
-    "Please finish all levels of four modes to unlock this mode.",
-};
-}  // namespace
 
 // ---------------------------------------------------------------- scene start and frame
 
@@ -30,7 +22,7 @@ void LevelSelection::awake() {
   // the game: the music and the clicks must be heard again.
   Engine::get().listenerVolume = 1.f;
   modeValue = 0;
-  mode1lvlno = mode2lvlno = mode3lvlno = mode4lvlno = mode5lvlno = 0;
+  for (int m = 1; m <= facts::kModes; ++m) *levelOfMode(m) = 0;
   noOfLevelsCompleted = readInt(keys::LevelsCompleted);
 }
 
@@ -111,17 +103,17 @@ std::vector<Ref<GameObject>>* LevelSelection::lockOverlays(int mode) {
 }
 
 int LevelSelection::activeLevelPanel() const {
-  for (int m = 1; m <= 5; ++m)
+  for (int m = 1; m <= facts::kModes; ++m)
     if (isActive(levelPanel(m))) return m;
   return 0;
 }
 
 void LevelSelection::modeSelectionPanel(int modeVal) {
-  if (modeVal < 1 || modeVal > 5 || loading()) return;
+  if (!facts::isMode(modeVal) || loading()) return;
   BtnClickSound();
-  if (modeVal >= 2 && readInt(keys::Unlockmode(modeVal)) != 1) {
+  if (facts::mode(modeVal).lockMessage && readInt(keys::Unlockmode(modeVal)) != 1) {
     setActive(showMessageUnlockLevels, true);
-    if (Text* t = showMessageUnlockLevels.get()) t->text = kLockMessages[modeVal - 2];
+    if (Text* t = showMessageUnlockLevels.get()) t->text = facts::mode(modeVal).lockMessage;
     invoke("showHideMessageText", 5.f);
     return;
   }
@@ -134,10 +126,10 @@ void LevelSelection::modeSelectionPanel(int modeVal) {
 // Unlocks levels 1 .. C+1 (at most 10) of the open mode; never locks.
 void LevelSelection::lockingUnlockingLevels() {
   const int n = modeValue;
-  if (n < 1 || n > 5 || !isActive(levelPanel(n))) return;
+  if (!facts::isMode(n) || !isActive(levelPanel(n))) return;
   std::vector<Ref<GameObject>>* overlays = lockOverlays(n);
   const std::string key = keys::LevelsCompletedMode(n);
-  for (int j = 0; j <= readInt(key) && j < 10; ++j) {
+  for (int j = 0; j <= readInt(key) && j < facts::kLevelsPerMode; ++j) {
     if (static_cast<size_t>(j) >= overlays->size()) break;
     GameObject* overlay = (*overlays)[j].get();
     if (!overlay) continue;

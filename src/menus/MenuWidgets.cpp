@@ -8,6 +8,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/render/Scene3D.h"
 #include "platform/ui/UiLayout.h"
+#include "state/Facts.h"
 #include "state/Keys.h"
 
 namespace patrol {
@@ -38,10 +39,10 @@ void BackKey::update() {
 }
 
 void ModeProgress::update() {
-  if (mode < 1 || mode > 5) return;
-  const int done = std::clamp(menus::readInt(keys::LevelsCompletedMode(mode)), 0, 10);
-  if (Text* t = label.get()) t->text = std::to_string(done) + " / 10";
-  if (Image* i = bar.get()) i->fillAmount = static_cast<float>(done) / 10.f;
+  if (!facts::isMode(mode)) return;
+  const int done = std::clamp(menus::readInt(keys::LevelsCompletedMode(mode)), 0, facts::kLevelsPerMode);
+  if (Text* t = label.get()) t->text = std::to_string(done) + " / " + std::to_string(facts::kLevelsPerMode);
+  if (Image* i = bar.get()) i->fillAmount = static_cast<float>(done) / static_cast<float>(facts::kLevelsPerMode);
 }
 
 // ---------------------------------------------------------------- portrait layout

@@ -6,6 +6,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/store/SettingsStore.h"
 #include "state/Cash.h"
+#include "state/Facts.h"
 #include "state/Keys.h"
 #include "state/Scenes.h"
 
@@ -118,7 +119,7 @@ void VehicleSelection::playInteractable() {
 
 void VehicleSelection::setLocks() {
   const int i = activeObjectIdx;
-  if (i >= 0 && i <= 14 && readInt(keys::VehicleOwned(i)) == 0) {
+  if (facts::isVehicleIn(i, facts::vehicleCount()) && readInt(keys::VehicleOwned(i)) == 0) {
     lockedView();
   } else {
     ownedView();
@@ -129,7 +130,7 @@ void VehicleSelection::setLocks() {
 // Runs after setLocks, so the frame ends owned exactly when the key reads 1.
 void VehicleSelection::LockFree() {
   const int i = activeObjectIdx;
-  if (i >= 0 && i <= 14 && readInt(keys::VehicleOwned(i)) == 1) {
+  if (facts::isVehicleIn(i, facts::vehicleCount()) && readInt(keys::VehicleOwned(i)) == 1) {
     ownedView();
   } else {
     lockedView();
@@ -187,7 +188,8 @@ void VehicleSelection::BtnClickSound() {
 void VehicleSelection::Buy() {
   const int i = activeObjectIdx;
   debugLine("Active Object Index " + std::to_string(i));
-  const bool priced = i >= 1 && i <= 14 && static_cast<size_t>(i) < prices.size() && prices[i] >= 0;
+  // Vehicle 0 is never sold: it is always owned.
+  const bool priced = i >= 1 && i < facts::vehicleCount() && static_cast<size_t>(i) < prices.size() && prices[i] >= 0;
   // A vehicle already owned is not sold again (a second press in the same frame, a second
   // finger on the button): the cash is taken once.
   if (priced && readInt(keys::VehicleOwned(i)) == 1) return;

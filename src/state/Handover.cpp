@@ -1,5 +1,7 @@
 #include "state/Handover.h"
 
+#include <iterator>
+
 #include "platform/content/FieldTraits.h"
 #include "platform/engine/Engine.h"
 
@@ -7,13 +9,26 @@ namespace patrol {
 
 std::int32_t* LevelSelectionStatics::levelOfMode(int mode) {
   switch (mode) {
-    case 1: return &mode1lvlno;
-    case 2: return &mode2lvlno;
-    case 3: return &mode3lvlno;
-    case 4: return &mode4lvlno;
-    case 5: return &mode5lvlno;
+#define PATROL_MODE_CASE(n) \
+  case n: return &mode##n##lvlno;
+    PATROL_MODES(PATROL_MODE_CASE)
+#undef PATROL_MODE_CASE
     default: return nullptr;
   }
+}
+
+bool* GamePlayManagerStatics::trialFlag(int slot) {
+  static bool* const flags[] = {
+#define PATROL_TRIAL_FLAG_PTR(flag, vehicle) &flag,
+      PATROL_TRIAL_VEHICLES(PATROL_TRIAL_FLAG_PTR)
+#undef PATROL_TRIAL_FLAG_PTR
+  };
+  static_assert(std::size(flags) == facts::kTrialVehicles.size());
+  return slot >= 0 && static_cast<size_t>(slot) < std::size(flags) ? flags[slot] : nullptr;
+}
+
+void GamePlayManagerStatics::lowerTrialFlags(int keep) {
+  for (int k = 0; bool* f = trialFlag(k); ++k) *f = k == keep;
 }
 
 namespace {
@@ -50,11 +65,9 @@ const std::vector<StaticInfo>& handoverStatics() {
   using G = GamePlayManagerStatics;
   static const std::vector<StaticInfo> all = {
       intStatic("LevelSelection.modeValue", &L::modeValue),
-      intStatic("LevelSelection.mode1lvlno", &L::mode1lvlno),
-      intStatic("LevelSelection.mode2lvlno", &L::mode2lvlno),
-      intStatic("LevelSelection.mode3lvlno", &L::mode3lvlno),
-      intStatic("LevelSelection.mode4lvlno", &L::mode4lvlno),
-      intStatic("LevelSelection.mode5lvlno", &L::mode5lvlno),
+#define PATROL_MODE_LEVEL_INFO(n) intStatic("LevelSelection.mode" #n "lvlno", &L::mode##n##lvlno),
+      PATROL_MODES(PATROL_MODE_LEVEL_INFO)
+#undef PATROL_MODE_LEVEL_INFO
       intStatic("LevelSelection.noOfLevelsCompleted", &L::noOfLevelsCompleted),
       boolStatic("GamePlayManager.homeclickonLoading", &G::homeclickonLoading),
       boolStatic("GamePlayManager.loadingreplay", &G::loadingreplay),
@@ -77,12 +90,9 @@ const std::vector<StaticInfo>& handoverStatics() {
          G::checkpointTransform.reset(o);
          return {};
        }},
-      boolStatic("GamePlayManager.car1gpreward", &G::car1gpreward),
-      boolStatic("GamePlayManager.car2gpreward", &G::car2gpreward),
-      boolStatic("GamePlayManager.car3gpreward", &G::car3gpreward),
-      boolStatic("GamePlayManager.car4gpreward", &G::car4gpreward),
-      boolStatic("GamePlayManager.car5gpreward", &G::car5gpreward),
-      boolStatic("GamePlayManager.car6gpreward", &G::car6gpreward),
+#define PATROL_TRIAL_FLAG_INFO(flag, vehicle) boolStatic("GamePlayManager." #flag, &G::flag),
+      PATROL_TRIAL_VEHICLES(PATROL_TRIAL_FLAG_INFO)
+#undef PATROL_TRIAL_FLAG_INFO
       boolStatic("VehicleSelection.showrewardedvideobool", &VehicleSelectionStatics::showrewardedvideobool),
       boolStatic("AllAdsFunctions.BannerAtLeft", &AllAdsFunctionsStatics::BannerAtLeft),
       boolStatic("CompleteFail.lerpBoolf", &CompleteFailStatics::lerpBoolf),
@@ -95,10 +105,11 @@ const std::vector<StaticInfo>& handoverStatics() {
 void resetHandover() {
   using L = LevelSelectionStatics;
   using G = GamePlayManagerStatics;
-  L::modeValue = L::mode1lvlno = L::mode2lvlno = L::mode3lvlno = L::mode4lvlno = L::mode5lvlno = L::noOfLevelsCompleted = 0;
+  L::modeValue = L::noOfLevelsCompleted = 0;
+  for (int m = 1; m <= facts::kModes; ++m) *L::levelOfMode(m) = 0;
   G::homeclickonLoading = G::loadingreplay = G::isLevelComplete = G::isLevelFailed = false;
   G::checkpointTransform.reset();
-  G::car1gpreward = G::car2gpreward = G::car3gpreward = G::car4gpreward = G::car5gpreward = G::car6gpreward = false;
+  G::lowerTrialFlags();
   VehicleSelectionStatics::showrewardedvideobool = false;
   AllAdsFunctionsStatics::BannerAtLeft = false;
   CompleteFailStatics::lerpBoolf = CompleteFailStatics::resetlerpBoolf = CompleteFailStatics::lerpBoolfinish = false;

@@ -12,12 +12,16 @@
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Ref.h"
+#include "state/Facts.h"
 
 namespace patrol {
 
 struct LevelSelectionStatics {
   static inline std::int32_t modeValue = 0;  // 0 none, 1..5
-  static inline std::int32_t mode1lvlno = 0, mode2lvlno = 0, mode3lvlno = 0, mode4lvlno = 0, mode5lvlno = 0;
+  // mode1lvlno .. mode5lvlno: the level chosen in each mode, 0 none.
+#define PATROL_MODE_LEVEL_STATIC(n) static inline std::int32_t mode##n##lvlno = 0;
+  PATROL_MODES(PATROL_MODE_LEVEL_STATIC)
+#undef PATROL_MODE_LEVEL_STATIC
   static inline std::int32_t noOfLevelsCompleted = 0;
   // Level number statics by mode (1..5); nullptr for any other mode.
   static std::int32_t* levelOfMode(int mode);
@@ -27,8 +31,14 @@ struct GamePlayManagerStatics {
   static inline bool homeclickonLoading = false, loadingreplay = false;
   static inline bool isLevelComplete = false, isLevelFailed = false;
   static inline Ref<GameObject> checkpointTransform;
-  static inline bool car1gpreward = false, car2gpreward = false, car3gpreward = false, car4gpreward = false,
-                     car5gpreward = false, car6gpreward = false;
+  // car1gpreward .. car6gpreward: the in-level offer put up that trial vehicle.
+#define PATROL_TRIAL_FLAG(flag, vehicle) static inline bool flag = false;
+  PATROL_TRIAL_VEHICLES(PATROL_TRIAL_FLAG)
+#undef PATROL_TRIAL_FLAG
+  // The offer flag of trial slot k (facts::kTrialVehicles[k]); nullptr outside the list.
+  static bool* trialFlag(int slot);
+  // Lowers every offer flag but the one of slot keep (-1: all).
+  static void lowerTrialFlags(int keep = -1);
 };
 
 struct VehicleSelectionStatics {

@@ -198,7 +198,8 @@ void updateOverlay(GameObject* o, const ShowView& v, const AdSettings& s) {
     setActive(o, "Skip", !v.done);
     setActive(o, "Close", v.done);
     const int left = static_cast<int>(std::ceil(std::max(0.0, length - v.elapsed)));
-    setText(o, "Info", v.done ? "Reward earned" : "Reward in " + std::to_string(left) + " s");
+    // The network only plays the video; what it earns, if anything, is the game's to say.
+    setText(o, "Info", v.done ? "Video complete" : "Video ends in " + std::to_string(left) + " s");
   } else {
     const bool canClose = v.elapsed >= s.closeCountdown;
     setActive(o, "Close", canClose);
