@@ -119,7 +119,7 @@ void VehicleSelection::playInteractable() {
 
 void VehicleSelection::setLocks() {
   const int i = activeObjectIdx;
-  if (facts::isVehicleIn(i, facts::vehicleCount()) && readInt(keys::VehicleOwned(i)) == 0) {
+  if (facts::isVehicleIn(i, vehicleCount()) && readInt(keys::VehicleOwned(i)) == 0) {
     lockedView();
   } else {
     ownedView();
@@ -130,7 +130,7 @@ void VehicleSelection::setLocks() {
 // Runs after setLocks, so the frame ends owned exactly when the key reads 1.
 void VehicleSelection::LockFree() {
   const int i = activeObjectIdx;
-  if (facts::isVehicleIn(i, facts::vehicleCount()) && readInt(keys::VehicleOwned(i)) == 1) {
+  if (facts::isVehicleIn(i, vehicleCount()) && readInt(keys::VehicleOwned(i)) == 1) {
     ownedView();
   } else {
     lockedView();
@@ -188,8 +188,8 @@ void VehicleSelection::BtnClickSound() {
 void VehicleSelection::Buy() {
   const int i = activeObjectIdx;
   debugLine("Active Object Index " + std::to_string(i));
-  // Vehicle 0 is never sold: it is always owned.
-  const bool priced = i >= 1 && i < facts::vehicleCount() && static_cast<size_t>(i) < prices.size() && prices[i] >= 0;
+  // Vehicle 0 is never sold: it is always owned. The prices are the vehicle table's.
+  const bool priced = i >= 1 && i < vehicleCount() && prices[static_cast<size_t>(i)] >= 0;
   // A vehicle already owned is not sold again (a second press in the same frame, a second
   // finger on the button): the cash is taken once.
   if (priced && readInt(keys::VehicleOwned(i)) == 1) return;

@@ -2,6 +2,7 @@
 // The garage ("Garage"): the fifteen vehicles one at a time on the turntable, with price, four
 // stat bars and the owned/locked view; buying with cash, choosing a vehicle for play, and the
 // garage's rewarded video (100 cash, paid by the ad service).
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ class VehicleSelection : public Component, public VehicleSelectionStatics {
   std::vector<Ref<GameObject>> vehicleList;  // the models, in garage order
   std::vector<int> prices;                   // cash, same order
   std::vector<VehicleInfo> vehicleInfo_List;  // stats, same order
+  // The garage's vehicles: the rows of the vehicle table its prices come from (a showroom with
+  // fewer models shows only those).
+  int vehicleCount() const { return static_cast<int>(std::min(prices.size(), vehicleList.size())); }
   bool isLocked = false;
   int activeObjectIdx = 0;
   Ref<GameObject> msgerrortext;  // hidden by the ad service
