@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "ads/AllAdsFunctions.h"
+#include "app/ProcessState.h"
 #include "platform/ads/AdAutomation.h"
 #include "platform/ads/AdOverlay.h"
 #include "platform/ads/AdSystem.h"
 #include "platform/ui/Ui.h"
 #include "platform/engine/Engine.h"
-#include "state/Handover.h"
 
 namespace patrol::test {
 
@@ -18,8 +18,7 @@ struct AdsFixture : ::testing::Test {
   AllAdsFunctions* ads = nullptr;
 
   void SetUp() override {
-    resetHandover();
-    AllAdsFunctions::resetProcessState();
+    resetProcessState();
     ads::AdSettings s;
     s.mode = ads::AdMode::Manual;
     ads::install(engine, s);
@@ -28,8 +27,7 @@ struct AdsFixture : ::testing::Test {
   }
   void TearDown() override {
     ads::uninstall(engine);
-    AllAdsFunctions::resetProcessState();
-    resetHandover();
+    resetProcessState();
   }
   // The twelve units of the start-up, at the BannerAtLeft corners.
   void createStartUpUnits() {

@@ -257,10 +257,6 @@ struct SwapFixture : AdsFixture {
     GamePlayManager::instance.reset(gm);
     ads::SecondNetwork::initialize("g", false);
   }
-  void TearDown() override {
-    GamePlayManager::instance.reset();
-    AdsFixture::TearDown();
-  }
   // Drives one watched second-network video with the trial flag for vehicle N raised.
   void watchVideo() {
     ASSERT_EQ(ads::automation::secondReady(ads::kRewardedPlacementId, true), "");

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/ProcessState.h"
 #include "gameplay/Course.h"
 #include "platform/host/HeadlessGame.h"
 #include "platform/physics/Physics.h"
@@ -15,7 +16,7 @@ namespace patrol::test {
 // The game as `patrol --headless` sets it up, on one level of "FinalScene".
 struct Level : HeadlessGame {
   Level(int mode, int level) : HeadlessGame(PATROL_CONTENT_DIR) {
-    resetHandover();
+    resetProcessState();
     LevelSelectionStatics::modeValue = mode;
     *LevelSelectionStatics::levelOfMode(mode) = level;
     engine.setScene(loader->load("FinalScene"));

@@ -423,7 +423,8 @@ class OpenAlAudio final : public AudioBackend, public EngineSystem {
   float listenerGain_ = -1.f;
 };
 
-OpenAlAudio* gAudio = nullptr;
+// The open sound device: owned here from the audio plugin's start to its stop.
+std::unique_ptr<OpenAlAudio> gAudio;
 
 // ---------------------------------------------------------------- plugin
 
@@ -436,17 +437,16 @@ void startAudio(Engine& engine, const HostOptions& opt) {
     engine.log().info("sound: " + why + "; the game runs silent");
     return;
   }
-  gAudio = audio.release();
-  engine.addSystem(gAudio);
-  AudioBackend::current = gAudio;
+  gAudio = std::move(audio);
+  engine.addSystem(gAudio.get());
+  AudioBackend::current = gAudio.get();
 }
 
 void stopAudio(Engine& engine) {
   if (!gAudio) return;
-  engine.removeSystem(gAudio);
+  engine.removeSystem(gAudio.get());
   AudioBackend::current = nullptr;
-  delete gAudio;
-  gAudio = nullptr;
+  gAudio.reset();
 }
 
 }  // namespace

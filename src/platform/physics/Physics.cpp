@@ -12,7 +12,11 @@
 namespace patrol {
 
 namespace {
-btRigidBody* bulletBody(const Rigidbody& rb) { return static_cast<btRigidBody*>(rb.body); }
+// The body's Bullet body, when it is in the world and has one (a stale handle finds none).
+btRigidBody* bulletBody(const Rigidbody& rb) {
+  PhysicsWorld* w = PhysicsWorld::instance();
+  return w ? w->existingRigidBody(rb.handle()) : nullptr;
+}
 }  // namespace
 
 void Rigidbody::setKinematic(bool on) {

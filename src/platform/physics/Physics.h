@@ -19,12 +19,16 @@
 //     object. Triggers on static objects and on bodies both work; two triggers never meet. Staying
 //     inside reports nothing more; leaving and coming back is a new entry. A collider that is
 //     switched off (setEnabled(false)) or whose object is inactive takes no part.
+//   - Entries are delivered after the step that found them; one whose trigger, entering
+//     collider or body has left the world by then (switched off, deactivated or destroyed by an
+//     earlier handler) is dropped.
 #include <string>
 
 #include "platform/engine/Collider.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/RenderPose.h"
+#include "platform/physics/Handle.h"
 
 namespace patrol {
 
@@ -57,11 +61,13 @@ class Rigidbody : public Component, public RenderPose {
   void onEnable() override;
   void onDisable() override;
 
-  // Owned by the physics world (its btRigidBody while the body takes part).
-  void* body = nullptr;
+  // The body's entry in the physics world while it takes part (the world owns the entry and
+  // its Bullet body); empty or stale otherwise, and then the body keeps its own values.
+  BodyHandle handle() const { return handle_; }
 
  private:
   friend class PhysicsWorld;
+  BodyHandle handle_;
   Vec3 velocity_{0.f}, angularVelocity_{0.f};  // while there is no world body
   Vec3 pendingForce_{0.f};
   bool teleport_ = false;
@@ -71,9 +77,20 @@ class Rigidbody : public Component, public RenderPose {
   bool havePose_ = false;
 };
 
+// The colliders the physics world builds shapes for; each holds its entry's handle while it
+// takes part.
+class WorldCollider : public Collider {
+ public:
+  ColliderHandle handle() const { return handle_; }
+
+ private:
+  friend class PhysicsWorld;
+  ColliderHandle handle_;
+};
+
 // A box. A static one larger than 200 m across is built from triangles (a huge box shape
 // makes wheel rays miss in single precision).
-class BoxCollider : public Collider {
+class BoxCollider : public WorldCollider {
  public:
   Vec3 center{0.f};      // local
   Vec3 size{1.f, 1.f, 1.f};  // local, metres
@@ -85,7 +102,7 @@ class BoxCollider : public Collider {
 // same object (platform/render/MeshSource.h: a RoadMesh, a MeshRenderer). Triangles longer
 // than 16 m are split, so a big floor plane keeps wheel rays exact in single precision.
 // The mesh is rebuilt when the source's meshVersion() changes, or after rebuild().
-class MeshCollider : public Collider {
+class MeshCollider : public WorldCollider {
  public:
   void rebuild();
   void onEnable() override;

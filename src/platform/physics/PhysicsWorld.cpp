@@ -12,9 +12,10 @@
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
-#include <cstring>
+#include <unordered_map>
 
 #include "platform/engine/GameObject.h"
 #include "platform/render/MeshSource.h"
@@ -31,9 +32,16 @@ Vec3 vec(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
 btQuaternion bt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
 Quat quat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
 
-bool samePose(const Vec3& a, const Quat& qa, const Vec3& b, const Quat& qb) {
-  return std::memcmp(&a, &b, sizeof(Vec3)) == 0 && std::memcmp(&qa, &qb, sizeof(Quat)) == 0;
+// Bit-for-bit equality (a pose moved by hand to the same numbers is not a move).
+bool sameBits(const Vec3& a, const Vec3& b) {
+  return std::bit_cast<std::uint32_t>(a.x) == std::bit_cast<std::uint32_t>(b.x) &&
+         std::bit_cast<std::uint32_t>(a.y) == std::bit_cast<std::uint32_t>(b.y) &&
+         std::bit_cast<std::uint32_t>(a.z) == std::bit_cast<std::uint32_t>(b.z);
 }
+bool sameBits(const Quat& a, const Quat& b) {
+  return std::bit_cast<std::uint32_t>(a.w) == std::bit_cast<std::uint32_t>(b.w) && sameBits(Vec3(a.x, a.y, a.z), Vec3(b.x, b.y, b.z));
+}
+bool samePose(const Vec3& a, const Quat& qa, const Vec3& b, const Quat& qb) { return sameBits(a, b) && sameBits(qa, qb); }
 
 // World scale of an object (lengths of its matrix columns).
 Vec3 worldScale(const GameObject& o) {
@@ -153,6 +161,94 @@ class VehicleRays : public btVehicleRaycaster {
   btRigidBody* chassis_;
 };
 
+
+// ---------------------------------------------------------------- the trigger broad phase
+//
+// Trigger zones sit in the cells of a level grid (x and z, kCell metres square) that their
+// bounding boxes cover; a solid collider is tested only against the zones of the cells its
+// own bounding box covers, so a course of hundreds of zones costs a body a handful of box
+// tests a step. Bounding boxes are widened by a margin, so two boxes the exact test would
+// call touching always share a cell. A zone larger than kMaxCells cells is tested against
+// every solid instead.
+
+constexpr float kCell = 32.f;
+constexpr float kCellMargin = 0.05f;  // metres
+constexpr int kMaxCells = 64;
+
+struct CellRange {
+  int x0 = 0, z0 = 0, x1 = -1, z1 = -1;  // inclusive; empty when x1 < x0
+  bool wide = false;                     // too many cells: in the "everywhere" list
+};
+
+CellRange cellsOf(const Obb& b) {
+  Vec3 ext(0.f);
+  for (int i = 0; i < 3; ++i) ext += glm::abs(b.axis[i]) * b.half[i];
+  ext += Vec3(kCellMargin) + ext * 0.001f;
+  CellRange r;
+  const double lx = std::floor((b.c.x - ext.x) / kCell), hx = std::floor((b.c.x + ext.x) / kCell);
+  const double lz = std::floor((b.c.z - ext.z) / kCell), hz = std::floor((b.c.z + ext.z) / kCell);
+  if (!std::isfinite(lx) || !std::isfinite(hx) || !std::isfinite(lz) || !std::isfinite(hz) ||
+      (hx - lx + 1) * (hz - lz + 1) > kMaxCells) {
+    r.wide = true;
+    return r;
+  }
+  r.x0 = static_cast<int>(lx);
+  r.x1 = static_cast<int>(hx);
+  r.z0 = static_cast<int>(lz);
+  r.z1 = static_cast<int>(hz);
+  return r;
+}
+
+std::uint64_t cellKey(int x, int z) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(z);
+}
+
+template <class T>
+struct Grid {
+  std::unordered_map<std::uint64_t, std::vector<T*>> cells;
+  std::vector<T*> everywhere;
+
+  void insert(T* t, const CellRange& r) {
+    if (r.wide) {
+      everywhere.push_back(t);
+      return;
+    }
+    for (int x = r.x0; x <= r.x1; ++x)
+      for (int z = r.z0; z <= r.z1; ++z) cells[cellKey(x, z)].push_back(t);
+  }
+  void erase(T* t, const CellRange& r) {
+    if (r.wide) {
+      std::erase(everywhere, t);
+      return;
+    }
+    for (int x = r.x0; x <= r.x1; ++x)
+      for (int z = r.z0; z <= r.z1; ++z)
+        if (auto it = cells.find(cellKey(x, z)); it != cells.end()) {
+          std::erase(it->second, t);
+          if (it->second.empty()) cells.erase(it);
+        }
+  }
+  // Calls fn for every entry in the cells of r and in the "everywhere" list (an entry in
+  // several of those cells more than once: the caller keeps one).
+  template <class Fn>
+  void query(const CellRange& r, Fn&& fn) const {
+    for (T* t : everywhere) fn(t);
+    if (r.wide) {
+      for (const auto& [key, list] : cells)
+        for (T* t : list) fn(t);
+      return;
+    }
+    for (int x = r.x0; x <= r.x1; ++x)
+      for (int z = r.z0; z <= r.z1; ++z)
+        if (auto it = cells.find(cellKey(x, z)); it != cells.end())
+          for (T* t : it->second) fn(t);
+  }
+  void clear() {
+    cells.clear();
+    everywhere.clear();
+  }
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- 2. state
@@ -160,6 +256,7 @@ class VehicleRays : public btVehicleRaycaster {
 struct PhysicsWorld::Impl {
   struct BodyEntry {
     Rigidbody* rb = nullptr;
+    BodyHandle handle;
     std::unique_ptr<btCompoundShape> shape;
     std::vector<std::unique_ptr<btCollisionShape>> childShapes;
     std::unique_ptr<btEmptyShape> empty;
@@ -172,9 +269,11 @@ struct PhysicsWorld::Impl {
     Quat writtenRot{1.f, 0.f, 0.f, 0.f};
   };
   struct ColliderEntry {
-    Collider* c = nullptr;
+    WorldCollider* c = nullptr;
     BoxCollider* box = nullptr;  // c as a box, when it is one
-    Rigidbody* owner = nullptr;  // nearest registered body above, nullptr: static
+    ColliderHandle handle;
+    std::uint64_t seq = 0;  // registration order
+    BodyHandle owner;       // nearest registered body above; empty: static
     bool ownerKnown = false;
     // Static colliders only.
     std::unique_ptr<btCollisionShape> shape;
@@ -182,21 +281,37 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btCollisionObject> object;
     Vec3 pos{0.f};
     Quat rot{1.f, 0.f, 0.f, 0.f};
-    std::uint64_t version = 0;  // of the mesh source the triangles came from
+    std::uint64_t poseFrom = 0;  // the object's world version when pos and rot were taken
+    std::uint64_t version = 0;   // of the mesh source the triangles came from
     // The world box of the last overlap test, kept while the object and the box stay put.
     std::uint64_t obbFrom = 0;  // the object's world version
     Vec3 obbCenter{0.f}, obbSize{0.f};
     Obb obb;
     bool obbKnown = false;
+    std::uint64_t obbSerial = 0;  // rises whenever obb changes
+    // Triggers only: where the trigger sits in the broad phase.
+    std::uint64_t gridSerial = 0;  // obbSerial when it was placed; 0: not placed
+    CellRange cells;
+    std::uint64_t stamp = 0;  // last query that found it (one test per pair)
+    bool listedTrigger = false;  // its role in the lists below
     const Obb& worldBox();
+    // Mesh colliders: the first live MeshSource on the object (found once, again if it goes).
+    Ref<Component> sourceRef;
+    const MeshSource* source = nullptr;
+    const MeshSource* meshSource();
   };
+  // A trigger overlap of the last step: trigger and solid by registration order, for the
+  // order of entries, and by handle.
   struct Pair {
-    Collider* trigger;
-    Collider* other;
-    bool operator==(const Pair&) const = default;
+    std::uint64_t triggerSeq, otherSeq;
+    ColliderHandle trigger, other;
+    bool operator<(const Pair& o) const { return triggerSeq != o.triggerSeq ? triggerSeq < o.triggerSeq : otherSeq < o.otherSeq; }
+    bool operator==(const Pair& o) const { return triggerSeq == o.triggerSeq && otherSeq == o.otherSeq; }
   };
+  // A recorded entry: the two colliders and the bodies they belonged to when it was found.
   struct Entry {
-    Ref<Collider> trigger, other;
+    ColliderHandle trigger, other;
+    BodyHandle triggerBody, otherBody;
   };
 
   std::unique_ptr<btDefaultCollisionConfiguration> config;
@@ -205,19 +320,32 @@ struct PhysicsWorld::Impl {
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<btDiscreteDynamicsWorld> world;
 
-  std::vector<std::unique_ptr<BodyEntry>> bodies;  // registration order (determinism)
-  std::vector<ColliderEntry> colliders;
+  SlotTable<BodyEntry, BodyTag> bodyTable;
+  SlotTable<ColliderEntry, ColliderTag> colliderTable;
+  std::vector<BodyEntry*> bodies;          // registration order (determinism)
+  std::vector<ColliderEntry*> colliders;   // registration order
+  std::uint64_t nextSeq = 1;
   bool ownershipDirty = true;
-  std::vector<Pair> overlaps;  // trigger overlaps after the last step
+  bool rolesDirty = true;                  // triggers and solids below need listing again
+  std::vector<ColliderEntry*> triggers;    // in registration order
+  std::vector<ColliderEntry*> solids;      // non-trigger colliders of bodies, in order
+  Grid<ColliderEntry> grid;
+  std::uint64_t queryStamp = 0;
+  std::vector<Pair> overlaps;  // trigger overlaps after the last step, sorted
   std::vector<Entry> entries;  // recorded, not yet dispatched
   std::int64_t steps = 0;
   double bulletSeconds = 0;
 
   void makeWorld();
   void dropWorld();
-  BodyEntry* find(const Rigidbody& rb);
-  ColliderEntry* find(const Collider& c);
+  BodyEntry* find(const Rigidbody& rb) const { return bodyTable.get(rb.handle_); }
+  ColliderEntry* find(const WorldCollider& c) const { return colliderTable.get(c.handle_); }
+  BodyEntry* find(BodyHandle h) const { return bodyTable.get(h); }
+  void markShapeDirty(BodyHandle h) {
+    if (BodyEntry* b = bodyTable.get(h)) b->shapeDirty = true;
+  }
   void resolveOwners();
+  void listRoles();
   void buildShape(BodyEntry& e);
   void ensureBody(BodyEntry& e);
   void dropBody(BodyEntry& e);
@@ -226,6 +354,7 @@ struct PhysicsWorld::Impl {
   void syncIn(BodyEntry& e);
   void syncOut(BodyEntry& e);
   void recordImpacts();
+  void placeTrigger(ColliderEntry& t);
   void findOverlaps();
 };
 
@@ -240,8 +369,8 @@ void PhysicsWorld::Impl::makeWorld() {
 }
 
 void PhysicsWorld::Impl::dropWorld() {
-  for (auto& b : bodies) dropBody(*b);
-  for (auto& c : colliders) dropStatic(c);
+  for (BodyEntry* b : bodies) dropBody(*b);
+  for (ColliderEntry* c : colliders) dropStatic(*c);
   world.reset();
   solver.reset();
   broadphase.reset();
@@ -251,54 +380,75 @@ void PhysicsWorld::Impl::dropWorld() {
   entries.clear();
 }
 
-PhysicsWorld::Impl::BodyEntry* PhysicsWorld::Impl::find(const Rigidbody& rb) {
-  for (auto& b : bodies)
-    if (b->rb == &rb) return b.get();
-  return nullptr;
-}
-
-PhysicsWorld::Impl::ColliderEntry* PhysicsWorld::Impl::find(const Collider& c) {
-  for (auto& e : colliders)
-    if (e.c == &c) return &e;
-  return nullptr;
-}
-
 const Obb& PhysicsWorld::Impl::ColliderEntry::worldBox() {
   const GameObject& o = *c->gameObject();
   const std::uint64_t v = o.worldVersion();
   const Vec3 center = box ? box->center : Vec3(0.f), size = box ? box->size : Vec3(1.f);
-  if (!obbKnown || v != obbFrom || std::memcmp(&center, &obbCenter, sizeof center) != 0 ||
-      std::memcmp(&size, &obbSize, sizeof size) != 0) {
+  if (!obbKnown || v != obbFrom || !sameBits(center, obbCenter) || !sameBits(size, obbSize)) {
     obb = obbOf(o.localToWorld(), center, size);
     obbFrom = v;
     obbCenter = center;
     obbSize = size;
     obbKnown = true;
+    ++obbSerial;
   }
   return obb;
 }
 
+const MeshSource* PhysicsWorld::Impl::ColliderEntry::meshSource() {
+  if (source && sourceRef) return source;
+  source = nullptr;
+  sourceRef.reset();
+  for (auto& comp : c->gameObject()->components())
+    if (auto* m = dynamic_cast<const MeshSource*>(comp.get()); m && comp->isAlive()) {
+      source = m;
+      sourceRef.reset(comp.get());
+      break;
+    }
+  return source;
+}
+
 // ---------------------------------------------------------------- 3. into the world
 
-// Each collider belongs to the nearest registered Rigidbody on its object or above it.
+// Each collider belongs to the nearest registered Rigidbody on its object or above it (one
+// table look-up per object on the way up).
 void PhysicsWorld::Impl::resolveOwners() {
   if (!ownershipDirty) return;
   ownershipDirty = false;
-  for (auto& c : colliders) {
-    Rigidbody* owner = nullptr;
+  rolesDirty = true;
+  for (ColliderEntry* ce : colliders) {
+    ColliderEntry& c = *ce;
+    BodyHandle owner;
     for (GameObject* o = c.c->gameObject(); o && !owner; o = o->parent()) {
       Rigidbody* rb = o->getComponent<Rigidbody>();
-      if (rb && find(*rb)) owner = rb;
+      if (rb && find(*rb)) owner = rb->handle_;
     }
     if (c.ownerKnown && owner == c.owner) continue;
-    if (c.ownerKnown && c.owner)
-      if (BodyEntry* b = find(*c.owner)) b->shapeDirty = true;
+    if (c.ownerKnown) markShapeDirty(c.owner);
     dropStatic(c);
-    if (owner)
-      if (BodyEntry* b = find(*owner)) b->shapeDirty = true;
+    markShapeDirty(owner);
     c.owner = owner;
     c.ownerKnown = true;
   }
+}
+
+// Which colliders are triggers and which are the solid parts of bodies, in registration order.
+void PhysicsWorld::Impl::listRoles() {
+  rolesDirty = false;
+  triggers.clear();
+  solids.clear();
+  for (ColliderEntry* c : colliders) {
+    c->listedTrigger = c->c->isTrigger;
+    if (c->c->isTrigger) {
+      triggers.push_back(c);
+    } else if (c->owner) {
+      solids.push_back(c);
+    }
+  }
+  // Triggers no longer listed leave the grid; listed ones are placed again when they are
+  // next looked at.
+  grid.clear();
+  for (ColliderEntry* c : colliders) c->gridSerial = 0;
 }
 
 void PhysicsWorld::Impl::buildShape(BodyEntry& e) {
@@ -308,8 +458,9 @@ void PhysicsWorld::Impl::buildShape(BodyEntry& e) {
   std::vector<std::unique_ptr<btCollisionShape>> children;
   const Mat4 bodyFrame = glm::translate(Mat4(1.f), self->position()) * glm::mat4_cast(self->rotation());
   const Mat4 toBody = glm::inverse(bodyFrame);
-  for (auto& c : colliders) {
-    if (c.owner != e.rb || c.c->isTrigger) continue;
+  for (ColliderEntry* ce : colliders) {
+    const ColliderEntry& c = *ce;
+    if (c.owner != e.handle || c.c->isTrigger) continue;
     GameObject* o = c.c->gameObject();
     Vec3 center(0.f), size(1.f);
     if (auto* box = dynamic_cast<BoxCollider*>(c.c)) {
@@ -356,7 +507,9 @@ void PhysicsWorld::Impl::buildShape(BodyEntry& e) {
     info.m_friction = 0.8f;
     info.m_restitution = 0.1f;
     e.body = std::make_unique<btRigidBody>(info);
-    e.body->setUserPointer(&e);
+    // The way back from the Bullet body to its entry (PhysicsWorld::handleOf).
+    e.body->setUserIndex(static_cast<int>(e.handle.index));
+    e.body->setUserIndex2(static_cast<int>(e.handle.generation));
   }
 }
 
@@ -367,7 +520,6 @@ void PhysicsWorld::Impl::ensureBody(BodyEntry& e) {
   if (fresh || e.shapeDirty) buildShape(e);
   Rigidbody& rb = *e.rb;
   btRigidBody& b = *e.body;
-  rb.body = &b;
   if (fresh) {
     GameObject* o = rb.gameObject();
     btTransform t;
@@ -421,7 +573,6 @@ void PhysicsWorld::Impl::dropBody(BodyEntry& e) {
   e.shape.reset();
   e.childShapes.clear();
   e.shapeDirty = true;
-  e.rb->body = nullptr;
 }
 
 void PhysicsWorld::Impl::buildStatic(ColliderEntry& c) {
@@ -429,6 +580,7 @@ void PhysicsWorld::Impl::buildStatic(ColliderEntry& c) {
   GameObject* o = c.c->gameObject();
   c.pos = o->position();
   c.rot = o->rotation();
+  c.poseFrom = o->worldVersion();
   btTransform t;
   t.setIdentity();
   auto* box = dynamic_cast<BoxCollider*>(c.c);
@@ -453,12 +605,7 @@ void PhysicsWorld::Impl::buildStatic(ColliderEntry& c) {
     t.setRotation(bt(c.rot));
     t.setOrigin(bt(Vec3(o->localToWorld() * Vec4(box->center, 1.f))));
   } else {
-    const MeshSource* src = nullptr;
-    for (auto& comp : o->components())
-      if (auto* m = dynamic_cast<const MeshSource*>(comp.get()); m && comp->isAlive()) {
-        src = m;
-        break;
-      }
+    const MeshSource* src = c.meshSource();
     const std::vector<Vec3>* tris = src ? &src->triangles() : nullptr;
     if (!tris || tris->size() < 3) {
       Engine::get().log().error("MeshCollider on '" + o->path() + "': no triangles (needs a RoadMesh or a MeshRenderer on the same object)");
@@ -481,7 +628,7 @@ void PhysicsWorld::Impl::buildStatic(ColliderEntry& c) {
   c.object->setCollisionShape(c.shape.get());
   c.object->setWorldTransform(t);
   c.object->setFriction(0.9f);
-  c.object->setUserPointer(nullptr);
+  c.object->setUserIndex2(0);  // no body: an empty handle
   world->addCollisionObject(c.object.get(), btBroadphaseProxy::StaticFilter,
                             btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
 }
@@ -552,7 +699,9 @@ void PhysicsWorld::Impl::syncOut(BodyEntry& e) {
   rb.currRot_ = e.writtenRot;
 }
 
-// The largest contact impulse each body took in this step.
+
+// The largest contact impulse each body took in this step. A Bullet body carries its entry's
+// handle (user indices 1 and 2).
 void PhysicsWorld::Impl::recordImpacts() {
   const int n = dispatcher->getNumManifolds();
   for (int i = 0; i < n; ++i) {
@@ -561,129 +710,173 @@ void PhysicsWorld::Impl::recordImpacts() {
     for (int k = 0; k < m->getNumContacts(); ++k) sum += m->getContactPoint(k).getAppliedImpulse();
     if (sum <= 0.f) continue;
     for (const btCollisionObject* o : {m->getBody0(), m->getBody1()}) {
-      const btRigidBody* b = btRigidBody::upcast(o);
-      if (!b || !b->getUserPointer()) continue;
-      auto* e = static_cast<BodyEntry*>(b->getUserPointer());
-      e->rb->impact_ = std::max(e->rb->impact_, sum);
+      if (!btRigidBody::upcast(o)) continue;
+      if (BodyEntry* e = find(PhysicsWorld::handleOf(*o))) e->rb->impact_ = std::max(e->rb->impact_, sum);
     }
   }
 }
 
-// Trigger overlaps of this step against the previous step's: new pairs are entries.
+void PhysicsWorld::Impl::placeTrigger(ColliderEntry& t) {
+  if (t.gridSerial != 0) grid.erase(&t, t.cells);
+  t.cells = cellsOf(t.obb);
+  grid.insert(&t, t.cells);
+  t.gridSerial = t.obbSerial;
+}
+
+// Trigger overlaps of this step against the previous step's: new pairs are entries, in the
+// order of the triggers' registration, then the solids'.
 void PhysicsWorld::Impl::findOverlaps() {
-  std::vector<Pair> now;
-  struct Solid {
-    Collider* c;
-    Rigidbody* owner;
-    Obb box;
-  };
-  std::vector<Solid> solids;  // non-trigger colliders of bodies
-  for (auto& c : colliders) {
-    if (c.c->isTrigger || !c.owner) continue;
-    solids.push_back({c.c, c.owner, c.worldBox()});
-  }
+  if (rolesDirty) listRoles();
   if (solids.empty()) {
     overlaps.clear();
     return;
   }
-  for (auto& t : colliders) {
-    if (!t.c->isTrigger) continue;
-    const Obb& zone = t.worldBox();
-    for (const Solid& s : solids) {
-      if (t.owner && s.owner == t.owner) continue;  // a body's own trigger
-      if (overlap(zone, s.box)) now.push_back({t.c, s.c});
-    }
+  for (ColliderEntry* t : triggers) {
+    t->worldBox();
+    if (t->gridSerial != t->obbSerial) placeTrigger(*t);
   }
+  std::vector<Pair> now;
+  for (ColliderEntry* s : solids) {
+    const Obb& box = s->worldBox();
+    const std::uint64_t stamp = ++queryStamp;
+    grid.query(cellsOf(box), [&](ColliderEntry* t) {
+      if (t->stamp == stamp) return;
+      t->stamp = stamp;
+      if (t->owner && s->owner == t->owner) return;  // a body's own trigger
+      if (overlap(t->obb, box)) now.push_back({t->seq, s->seq, t->handle, s->handle});
+    });
+  }
+  std::sort(now.begin(), now.end());
   for (const Pair& p : now)
-    if (std::find(overlaps.begin(), overlaps.end(), p) == overlaps.end()) entries.push_back({p.trigger, p.other});
+    if (!std::binary_search(overlaps.begin(), overlaps.end(), p)) {
+      const ColliderEntry* t = colliderTable.get(p.trigger);
+      const ColliderEntry* s = colliderTable.get(p.other);
+      entries.push_back({p.trigger, p.other, t->owner, s->owner});
+    }
   overlaps = std::move(now);
 }
 
 // ---------------------------------------------------------------- the system
 
-PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) { g_world = this; }
-PhysicsWorld::~PhysicsWorld() {
-  impl_->dropWorld();
-  if (g_world == this) g_world = nullptr;
+namespace {
+// The installed world: owned here from install() to uninstall().
+std::unique_ptr<PhysicsWorld>& installed() {
+  static std::unique_ptr<PhysicsWorld> w;
+  return w;
 }
+}  // namespace
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
+PhysicsWorld::~PhysicsWorld() { impl_->dropWorld(); }
 
 PhysicsWorld* PhysicsWorld::instance() { return g_world; }
 
 PhysicsWorld& PhysicsWorld::install(Engine& e) {
-  PhysicsWorld* w = g_world;
-  if (w && std::find(e.systems().begin(), e.systems().end(), w) != e.systems().end()) return *w;
+  std::unique_ptr<PhysicsWorld>& w = installed();
+  if (w && std::find(e.systems().begin(), e.systems().end(), w.get()) != e.systems().end()) return *w;
   if (w) {
     w->impl_->dropWorld();
   } else {
-    w = new PhysicsWorld();
+    w = std::make_unique<PhysicsWorld>();
+    g_world = w.get();
   }
-  e.addSystem(w);
+  e.addSystem(w.get());
   // Components enabled before the system existed join now.
+  PhysicsWorld& world = *w;
   e.forEachObject([&](GameObject* o) {
     if (!o->activeInHierarchy()) return;
     for (auto& c : o->components()) {
       if (!c->isAlive() || !c->isActiveAndEnabled()) continue;
-      if (auto* rb = dynamic_cast<Rigidbody*>(c.get())) w->add(*rb);
-      if (auto* col = dynamic_cast<BoxCollider*>(c.get())) w->add(*col);
-      if (auto* col = dynamic_cast<MeshCollider*>(c.get())) w->add(*col);
+      if (auto* rb = dynamic_cast<Rigidbody*>(c.get())) world.add(*rb);
+      if (auto* col = dynamic_cast<WorldCollider*>(c.get())) world.add(*col);
     }
   });
-  return *w;
+  return world;
 }
 
 void PhysicsWorld::uninstall(Engine& e) {
-  if (!g_world) return;
-  e.removeSystem(g_world);
-  delete g_world;
+  std::unique_ptr<PhysicsWorld>& w = installed();
+  if (!w) return;
+  e.removeSystem(w.get());
+  g_world = nullptr;
+  w.reset();
 }
 
 void PhysicsWorld::add(Rigidbody& rb) {
   if (impl_->find(rb)) return;
   auto e = std::make_unique<Impl::BodyEntry>();
   e->rb = &rb;
-  impl_->bodies.push_back(std::move(e));
+  Impl::BodyEntry* entry = e.get();
+  entry->handle = rb.handle_ = impl_->bodyTable.insert(std::move(e));
+  impl_->bodies.push_back(entry);
   impl_->ownershipDirty = true;
 }
 
 void PhysicsWorld::remove(Rigidbody& rb) {
-  auto& v = impl_->bodies;
-  for (auto it = v.begin(); it != v.end(); ++it)
-    if ((*it)->rb == &rb) {
-      impl_->dropBody(**it);
-      v.erase(it);
-      impl_->ownershipDirty = true;
-      return;
-    }
-}
-
-void PhysicsWorld::add(Collider& c) {
-  if (impl_->find(c)) return;
-  Impl::ColliderEntry e;
-  e.c = &c;
-  e.box = dynamic_cast<BoxCollider*>(&c);
-  impl_->colliders.push_back(std::move(e));
+  Impl::BodyEntry* e = impl_->find(rb);
+  if (!e) return;
+  impl_->dropBody(*e);
+  std::erase(impl_->bodies, e);
+  impl_->bodyTable.erase(rb.handle_);
   impl_->ownershipDirty = true;
 }
 
-void PhysicsWorld::remove(Collider& c) {
-  auto& v = impl_->colliders;
-  for (auto it = v.begin(); it != v.end(); ++it)
-    if (it->c == &c) {
-      if (it->owner)
-        if (auto* b = impl_->find(*it->owner)) b->shapeDirty = true;
-      impl_->dropStatic(*it);
-      v.erase(it);
-      break;
-    }
-  std::erase_if(impl_->overlaps, [&](const Impl::Pair& p) { return p.trigger == &c || p.other == &c; });
+void PhysicsWorld::add(WorldCollider& c) {
+  if (impl_->find(c)) return;
+  auto e = std::make_unique<Impl::ColliderEntry>();
+  e->c = &c;
+  e->box = dynamic_cast<BoxCollider*>(&c);
+  e->seq = impl_->nextSeq++;
+  Impl::ColliderEntry* entry = e.get();
+  entry->handle = c.handle_ = impl_->colliderTable.insert(std::move(e));
+  impl_->colliders.push_back(entry);
+  impl_->ownershipDirty = true;
 }
 
-void PhysicsWorld::rebuild(Collider& c) {
+void PhysicsWorld::remove(WorldCollider& c) {
+  Impl::ColliderEntry* e = impl_->find(c);
+  if (!e) return;
+  const ColliderHandle h = c.handle_;
+  impl_->markShapeDirty(e->owner);
+  impl_->dropStatic(*e);
+  if (e->gridSerial != 0) impl_->grid.erase(e, e->cells);
+  std::erase(impl_->colliders, e);
+  std::erase(impl_->triggers, e);
+  std::erase(impl_->solids, e);
+  impl_->colliderTable.erase(h);
+  std::erase_if(impl_->overlaps, [&](const Impl::Pair& p) { return p.trigger == h || p.other == h; });
+}
+
+void PhysicsWorld::rebuild(WorldCollider& c) {
   if (auto* e = impl_->find(c)) {
     impl_->dropStatic(*e);
-    if (e->owner)
-      if (auto* b = impl_->find(*e->owner)) b->shapeDirty = true;
+    impl_->markShapeDirty(e->owner);
   }
+}
+
+bool PhysicsWorld::contains(BodyHandle h) const { return impl_->bodyTable.get(h) != nullptr; }
+bool PhysicsWorld::contains(ColliderHandle h) const { return impl_->colliderTable.get(h) != nullptr; }
+
+Rigidbody* PhysicsWorld::body(BodyHandle h) const {
+  const Impl::BodyEntry* e = impl_->bodyTable.get(h);
+  return e ? e->rb : nullptr;
+}
+
+WorldCollider* PhysicsWorld::collider(ColliderHandle h) const {
+  const Impl::ColliderEntry* e = impl_->colliderTable.get(h);
+  return e ? e->c : nullptr;
+}
+
+BodyHandle PhysicsWorld::ownerOf(ColliderHandle h) const {
+  const Impl::ColliderEntry* e = impl_->colliderTable.get(h);
+  return e ? e->owner : BodyHandle{};
+}
+
+std::size_t PhysicsWorld::bodyCount() const { return impl_->bodyTable.size(); }
+std::size_t PhysicsWorld::colliderCount() const { return impl_->colliderTable.size(); }
+
+BodyHandle PhysicsWorld::handleOf(const btCollisionObject& o) {
+  return BodyHandle{static_cast<std::uint32_t>(o.getUserIndex()), static_cast<std::uint32_t>(o.getUserIndex2())};
 }
 
 btDiscreteDynamicsWorld& PhysicsWorld::dynamics() {
@@ -691,15 +884,20 @@ btDiscreteDynamicsWorld& PhysicsWorld::dynamics() {
   return *impl_->world;
 }
 
-btRigidBody* PhysicsWorld::rigidBody(Rigidbody& rb) {
-  Impl::BodyEntry* e = impl_->find(rb);
+btRigidBody* PhysicsWorld::rigidBody(BodyHandle h) {
+  Impl::BodyEntry* e = impl_->find(h);
   if (!e) return nullptr;
   impl_->ensureBody(*e);
   return e->body.get();
 }
 
-btRaycastVehicle* PhysicsWorld::raycastVehicle(Rigidbody& rb, bool create) {
-  Impl::BodyEntry* e = impl_->find(rb);
+btRigidBody* PhysicsWorld::existingRigidBody(BodyHandle h) const {
+  const Impl::BodyEntry* e = impl_->find(h);
+  return e ? e->body.get() : nullptr;
+}
+
+btRaycastVehicle* PhysicsWorld::raycastVehicle(BodyHandle h, bool create) {
+  Impl::BodyEntry* e = impl_->find(h);
   if (!e) return nullptr;
   if (!e->vehicle && create) {
     impl_->ensureBody(*e);
@@ -720,27 +918,30 @@ void PhysicsWorld::fixedStep(float dt) {
   if (dt <= 0.f) return;
   m.makeWorld();
   m.resolveOwners();
-  for (auto& c : m.colliders) {
-    if (c.c->isTrigger || c.owner) continue;
+  for (Impl::ColliderEntry* ce : m.colliders) {
+    Impl::ColliderEntry& c = *ce;
+    const bool trigger = c.c->isTrigger;
+    if (trigger != c.listedTrigger) m.rolesDirty = true;  // switched by hand
+    if (trigger || c.owner) continue;
     if (!c.object) {
       m.buildStatic(c);
     } else if (c.box) {
+      // A static box moved by hand: built again where it is now.
       GameObject* o = c.c->gameObject();
-      if (!samePose(o->position(), o->rotation(), c.pos, c.rot)) {
-        m.dropStatic(c);
-        m.buildStatic(c);
+      const std::uint64_t v = o->worldVersion();
+      if (v != c.poseFrom) {
+        c.poseFrom = v;
+        if (!samePose(o->position(), o->rotation(), c.pos, c.rot)) {
+          m.dropStatic(c);
+          m.buildStatic(c);
+        }
       }
     } else if (c.mesh) {
       // A road whose points were edited: new triangles.
-      GameObject* o = c.c->gameObject();
-      for (auto& comp : o->components())
-        if (auto* src = dynamic_cast<const MeshSource*>(comp.get()); src && comp->isAlive()) {
-          if (src->meshVersion() != c.version) {
-            m.dropStatic(c);
-            m.buildStatic(c);
-          }
-          break;
-        }
+      if (const MeshSource* src = c.meshSource(); src && src->meshVersion() != c.version) {
+        m.dropStatic(c);
+        m.buildStatic(c);
+      }
     }
   }
   for (size_t i = 0; i < m.bodies.size(); ++i) {
@@ -757,24 +958,33 @@ void PhysicsWorld::fixedStep(float dt) {
     m.recordImpacts();
   }
   ++m.steps;
-  for (auto& b : m.bodies) m.syncOut(*b);
+  for (Impl::BodyEntry* b : m.bodies) m.syncOut(*b);
   m.findOverlaps();
 }
 
 // ---------------------------------------------------------------- 5. dispatch
 
+// Each entry is looked up by its handles when its turn comes: one whose trigger, entering
+// collider or either body has left the world since the step (an earlier handler switched it
+// off, deactivated or destroyed it) is dropped.
 void PhysicsWorld::afterFixedStep() {
   auto entries = std::move(impl_->entries);
   impl_->entries.clear();
-  for (auto& e : entries) {
-    Collider* trigger = e.trigger.get();
-    Collider* other = e.other.get();
-    if (!trigger || !other || !trigger->isActiveAndEnabled() || !other->isActiveAndEnabled()) continue;
+  for (const Impl::Entry& e : entries) {
+    Impl& m = *impl_;
+    const Impl::ColliderEntry* te = m.colliderTable.get(e.trigger);
+    const Impl::ColliderEntry* oe = m.colliderTable.get(e.other);
+    if (!te || !oe) continue;
+    if (e.triggerBody && !m.find(e.triggerBody)) continue;
+    const Impl::BodyEntry* body = m.find(e.otherBody);
+    if (!body) continue;  // every solid that enters belongs to a body
+    Collider* trigger = te->c;
+    Collider* other = oe->c;
+    if (!trigger->isActiveAndEnabled() || !other->isActiveAndEnabled()) continue;
     // Recipients first, so a handler that changes the scene cannot upset the walk.
     std::vector<std::pair<Ref<Component>, Ref<Collider>>> calls;
     std::vector<GameObject*> entering{other->gameObject()};
-    if (const Impl::ColliderEntry* ce = impl_->find(*other); ce && ce->owner && ce->owner->gameObject() != other->gameObject())
-      entering.insert(entering.begin(), ce->owner->gameObject());
+    if (GameObject* bodyObject = body->rb->gameObject(); bodyObject != other->gameObject()) entering.insert(entering.begin(), bodyObject);
     for (GameObject* o : entering)
       for (auto& c : o->components()) calls.push_back({Ref<Component>(c.get()), Ref<Collider>(trigger)});
     for (auto& c : trigger->gameObject()->components()) calls.push_back({Ref<Component>(c.get()), Ref<Collider>(other)});
@@ -788,7 +998,7 @@ void PhysicsWorld::afterFixedStep() {
 
 void PhysicsWorld::sceneWillUnload(Scene&) {
   impl_->dropWorld();
-  for (auto& c : impl_->colliders) c.ownerKnown = false;
+  for (Impl::ColliderEntry* c : impl_->colliders) c->ownerKnown = false;
   impl_->ownershipDirty = true;
 }
 

@@ -71,9 +71,10 @@ constexpr float kAlignGrip = 20.f;       // 1/s: how quickly the yaw rate takes 
 constexpr float kPivotRate = 1.4f;       // rad/s the nose slides off a wall it faces, full throttle and lock
 constexpr float kWallMemory = 0.35f;     // s after the last touch that the wall still lines the car up
 
-// The wall each vehicle's body touched in the last step (outward, level), for the seams below.
+// The wall each vehicle's body touched in the last step (outward, level), for the seams below,
+// by the body's slot in the physics world: a body that has left no longer matches its slot.
 struct WallMemory {
-  const btCollisionObject* body;
+  BodyHandle body;
   btVector3 normal;
 };
 std::vector<WallMemory>& wallMemory() {
@@ -81,17 +82,16 @@ std::vector<WallMemory>& wallMemory() {
   return v;
 }
 btVector3 lastWall(const btCollisionObject* body) {
-  for (const WallMemory& m : wallMemory())
-    if (m.body == body) return m.normal;
-  return btVector3(0, 0, 0);
+  const BodyHandle h = PhysicsWorld::handleOf(*body);
+  const std::vector<WallMemory>& v = wallMemory();
+  return h && h.index < v.size() && v[h.index].body == h ? v[h.index].normal : btVector3(0, 0, 0);
 }
 void rememberWall(const btCollisionObject* body, const Vec3& n) {
-  for (WallMemory& m : wallMemory())
-    if (m.body == body) {
-      m.normal = btVector3(n.x, n.y, n.z);
-      return;
-    }
-  wallMemory().push_back({body, btVector3(n.x, n.y, n.z)});
+  const BodyHandle h = PhysicsWorld::handleOf(*body);
+  if (!h) return;
+  std::vector<WallMemory>& v = wallMemory();
+  if (h.index >= v.size()) v.resize(h.index + 1, WallMemory{BodyHandle{}, btVector3(0, 0, 0)});
+  v[h.index] = {h, btVector3(n.x, n.y, n.z)};
 }
 
 // Bullet calls this for every contact point it adds or renews on a vehicle's body (the body

@@ -30,7 +30,17 @@ Library g_lib;
 bool g_ok = false;
 std::string g_why;
 std::mutex g_threadMutex;
-std::thread* g_prefetch = nullptr;  // never destroyed: a process may end without a join
+// The worker that opens the libraries ahead of the first clip: started once, joined when the
+// game stops or, at the latest, as the process ends (declared after what it writes, so it is
+// joined before those go).
+struct Prefetch {
+  std::thread worker;
+  bool started = false;
+  ~Prefetch() {
+    if (worker.joinable()) worker.join();
+  }
+};
+Prefetch g_prefetch;
 
 void load() {
   void* handles[std::size(kSonames)] = {};
@@ -64,8 +74,9 @@ void load() {
 
 void prefetch() {
   std::lock_guard lock(g_threadMutex);
-  if (g_prefetch) return;
-  g_prefetch = new std::thread([] { std::call_once(g_once, load); });
+  if (g_prefetch.started) return;
+  g_prefetch.started = true;
+  g_prefetch.worker = std::thread([] { std::call_once(g_once, load); });
 }
 
 const Library* get(std::string* why) {
@@ -76,7 +87,7 @@ const Library* get(std::string* why) {
 
 void finishPrefetch() {
   std::lock_guard lock(g_threadMutex);
-  if (g_prefetch && g_prefetch->joinable()) g_prefetch->join();
+  if (g_prefetch.worker.joinable()) g_prefetch.worker.join();
 }
 
 // Opening starts with the game's set-up, before the first scene (the splash plays a clip).
