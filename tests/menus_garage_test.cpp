@@ -100,7 +100,7 @@ TEST(Garage, StepButtonsHideAtTheEnds) {
 
 TEST(Garage, BuyingWithExactlyThePrice) {
   const int price = vehicleTable()[2]["price"].get<int>();
-  GameRun run = runGame("frames 1\n" + steps(2) + "press Canvas/Action/Buy\ndump\nframes 1\ndump\n",
+  GameRun run = runGame("frames 1\n" + steps(2) + "press Canvas/Action/Buy\npress Canvas/Confirm/Card/Yes\ndump\nframes 1\ndump\n",
                         inScene("Garage", {{"TotalEarning", price}}));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(storeValue(run.dumps[0], "TotalEarning"), 0);

@@ -1,10 +1,12 @@
 // Layout of the menu screens: the canvas takes its portrait reference and objects their portrait
 // rects while the screen is taller than wide, and return to the authored ones; buttons fit the
-// screen without overlapping; and on every screen and panel that shows an ad unit, landscape and
-// portrait, the unit covers no button and no label.
+// screen without overlapping; on every screen and panel that shows an ad unit, landscape and
+// portrait, the unit covers no button and no label; and on all of them every label fits the
+// panel or button it is on, clear of the other labels and of the icons.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,6 +78,7 @@ TEST(MenuLayout, ButtonsFitTheScreenWithoutOverlapping) {
   const View views[] = {
       {"MainMenu", ""},
       {"MainMenu", "press Canvas/Main/Settings\n"},
+      {"MainMenu", "press Canvas/Main/Settings\nframes 1\npress Canvas/Settings/Card/Controls\n"},
       {"MainMenu", "press Canvas/Main/Exit\n"},
       {"MainMenu", "press Canvas/Main/Exit\npress Canvas/Exit/Card/MoreGames\n"},
       {"MainMenu", "press Canvas/Main/VideoOffer\n"},
@@ -83,6 +86,7 @@ TEST(MenuLayout, ButtonsFitTheScreenWithoutOverlapping) {
       {"Garage", ""},
       {"Garage", "press Canvas/Right\nframes 1\npress Canvas/Right\n"},
       {"Garage", "press Canvas/Top/FreeCash\n"},
+      {"Garage", "set TotalEarning 5000\nframes 1\npress Canvas/Right\nframes 1\npress Canvas/Action/Buy\n"},
       {"LevelSelection", ""},
       {"LevelSelection", "press Canvas/Modes/Mode1\n"},
   };
@@ -95,9 +99,16 @@ TEST(MenuLayout, ButtonsFitTheScreenWithoutOverlapping) {
       ASSERT_EQ(run.exitCode, 0) << run.err;
       const std::string what = std::string(v.scene) + " " + v.script + " at " + std::to_string(w) + "x" + std::to_string(h);
       ASSERT_TRUE(run.last().contains("render")) << "no renderer: " << what;
+      // What a full-screen panel (its tap-outside backdrop) covers is not on screen.
+      const Rect screenRect{0, 0, static_cast<float>(w), static_cast<float>(h)};
+      int floor = -1;
+      for (auto& b : run.last()["render"]["buttons"]) {
+        const auto& r = b["rect"];
+        if (Rect{r[0].get<float>(), r[1].get<float>(), r[2].get<float>(), r[3].get<float>()}.contains(screenRect)) floor = std::max(floor, b["node"].get<int>());
+      }
       std::vector<std::pair<std::string, Rect>> buttons;
       for (auto& b : run.last()["render"]["buttons"]) {
-        if (!b["interactable"].get<bool>()) continue;
+        if (!b["interactable"].get<bool>() || b["node"].get<int>() < floor) continue;
         const auto& r = b["rect"];
         buttons.push_back({b["path"], Rect{r[0].get<float>(), r[1].get<float>(), r[2].get<float>(), r[3].get<float>()}});
       }
@@ -145,7 +156,8 @@ const std::vector<AdView>& adViews() {
   static const std::vector<AdView> views = {
       {"main menu", "", {"bannerView1"}},
       {"settings", "press Canvas/Main/Settings\n", {"bannerViewRectangle"}},
-      {"settings closed", "call MainMenu.closeSettingPanel\n", {"bannerView1"}},
+      {"controls page", "press Canvas/Settings/Card/Controls\n", {"bannerViewRectangle"}},
+      {"settings closed", "call ControlsPage.Hide\ncall MainMenu.closeSettingPanel\n", {"bannerView1"}},
       {"exit dialog", "press Canvas/Main/Exit\n", {"bannerViewRectangle"}},
       {"more games from the exit dialog", "press Canvas/Exit/Card/MoreGames\n", {"bannerViewRectangle"}},
       {"exit dialog answered no", "press Canvas/Promotions/Card/Close\nframes 20\ncall MainMenu.No\n", {"bannerView1"}},
@@ -155,7 +167,9 @@ const std::vector<AdView>& adViews() {
       {"garage, a locked vehicle", "press Canvas/Right\nframes 1\npress Canvas/Right\n", {"bannerView2"}},
       {"garage, not enough cash", "press Canvas/Action/Buy\n", {"bannerView2"}},
       {"garage video offer", "press Canvas/NoCash/Close\nframes 20\npress Canvas/Top/FreeCash\n", {"bannerView2"}},
-      {"level selection", "press Canvas/Video/Card/Close\nframes 20\ncall VehicleSelection.Play\nuntil-scene LevelSelection 300\n",
+      {"garage, the purchase question", "press Canvas/Video/Card/Close\nframes 20\nset TotalEarning 5000\nframes 1\npress Canvas/Action/Buy\n",
+       {"bannerView2"}},
+      {"level selection", "press Canvas/Confirm/Card/Cancel\nframes 20\ncall VehicleSelection.Play\nuntil-scene LevelSelection 300\n",
        {"bannerView4"}},
       {"levels of mode 1", "press Canvas/Modes/Mode1\n", {"bannerView4"}},
       {"level loading", "call LevelSelection.levelSelected 2\n", {"bannerViewRectangle2"}, "Canvas/Loading"},
@@ -169,14 +183,11 @@ const std::vector<AdView>& adViews() {
   return views;
 }
 
-}  // namespace
-
-class MenuLayoutAds : public ::testing::TestWithParam<std::pair<int, int>> {};
-
-// No button the player can press and no label on screen lies under a shown ad unit. What a
-// full-screen panel hides (everything drawn under the topmost full-screen layer) is not on screen.
-TEST_P(MenuLayoutAds, NoShownAdUnitCoversAControlOrALabel) {
-  const auto [w, h] = GetParam();
+// The walk through every view, one run each way round (both tests of a size read the same run).
+const GameRun& walk(int w, int h) {
+  static std::map<std::pair<int, int>, GameRun> runs;
+  auto it = runs.find({w, h});
+  if (it != runs.end()) return it->second;
   std::string script = "frames 1\n";
   for (const char* u : {"bannerView", "bannerView1", "bannerView2", "bannerView3", "bannerView4", "bannerView5", "bannerView6",
                         "bannerViewRectangle", "bannerViewRectangle1", "bannerViewRectangle2", "bannerViewRectangle3",
@@ -186,7 +197,31 @@ TEST_P(MenuLayoutAds, NoShownAdUnitCoversAControlOrALabel) {
   for (const AdView& v : adViews()) script += std::string(v.script) + "frames 15\ndump\n";
   GameOptions o;
   o.args = {"--offscreen", "--width", std::to_string(w), "--height", std::to_string(h), "--ads", "manual"};
-  GameRun run = patrol::test::runGame(script, o);
+  return runs.emplace(std::pair{w, h}, patrol::test::runGame(script, o)).first->second;
+}
+
+// The topmost full-screen layer of the game's own UI in a dump (-1: none): what is drawn
+// under it is not on screen.
+int floorOf(const json& r, float sw, float sh) {
+  int floor = -1;
+  for (auto& b : r["blockers"]) {
+    const std::string path = b["path"];
+    if (path.rfind("AdNetworks/", 0) != 0 && Box::of(b["rect"]).covers(sw, sh)) floor = std::max(floor, b["node"].get<int>());
+  }
+  for (auto& b : r["buttons"])
+    if (Box::of(b["rect"]).covers(sw, sh)) floor = std::max(floor, b["node"].get<int>());
+  return floor;
+}
+
+}  // namespace
+
+class MenuLayoutAds : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+// No button the player can press and no label on screen lies under a shown ad unit. What a
+// full-screen panel hides (everything drawn under the topmost full-screen layer) is not on screen.
+TEST_P(MenuLayoutAds, NoShownAdUnitCoversAControlOrALabel) {
+  const auto [w, h] = GetParam();
+  const GameRun& run = walk(w, h);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ASSERT_EQ(run.dumps.size(), adViews().size());
   const float sw = static_cast<float>(w), sh = static_cast<float>(h);
@@ -200,14 +235,11 @@ TEST_P(MenuLayoutAds, NoShownAdUnitCoversAControlOrALabel) {
       if (unit["visible"].get<bool>()) shown.push_back(field);
     EXPECT_EQ(shown, v.units) << v.name;
     std::vector<std::pair<std::string, Box>> ads;
-    int floor = -1;  // the topmost full-screen layer of the game's own UI
+    const int floor = floorOf(r, sw, sh);
     for (auto& b : r["blockers"]) {
       const std::string path = b["path"];
       if (path.rfind("AdNetworks/Banner", 0) == 0) ads.push_back({path, Box::of(b["rect"])});
-      else if (path.rfind("AdNetworks/", 0) != 0 && Box::of(b["rect"]).covers(sw, sh)) floor = std::max(floor, b["node"].get<int>());
     }
-    for (auto& b : r["buttons"])
-      if (Box::of(b["rect"]).covers(sw, sh)) floor = std::max(floor, b["node"].get<int>());
     EXPECT_EQ(ads.size(), v.units.size()) << v.name << ": every shown unit is drawn";
     auto onScreen = [&](const json& e) {
       const std::string path = e["path"];
@@ -222,6 +254,75 @@ TEST_P(MenuLayoutAds, NoShownAdUnitCoversAControlOrALabel) {
         if (!onScreen(l)) continue;
         EXPECT_FALSE(box.overlaps(Box::of(l["rect"]))) << l["path"] << " (" << l["text"] << ") under " << unit << ": " << v.name
                                                        << " at " << w << "x" << h;
+      }
+    }
+  }
+}
+
+
+// Every label on screen, on every view: its text lies inside the panel or button it is drawn on
+// (or the screen) with a margin at the sides (a line of text carries its own space above and
+// below), and overlaps no other label and no icon. A label under an opaque panel drawn later (a
+// lock over a card, a loading screen) is not on screen.
+TEST_P(MenuLayoutAds, LabelsFitTheirBoxesAndOverlapNothing) {
+  const auto [w, h] = GetParam();
+  const GameRun& run = walk(w, h);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(run.dumps.size(), adViews().size());
+  const float sw = static_cast<float>(w), sh = static_cast<float>(h);
+  const float pad = 0.01f * std::min(sw, sh);  // about 10 reference units of the canvas
+  auto inside = [](const Box& outer, const Box& in, float m) {
+    return in.x >= outer.x + m - 0.5f && in.y >= outer.y - 0.5f && in.x + in.w <= outer.x + outer.w - m + 0.5f &&
+           in.y + in.h <= outer.y + outer.h + 0.5f;
+  };
+  auto under = [](const std::string& path, const std::string& ancestor) { return path.rfind(ancestor + "/", 0) == 0; };
+  for (size_t i = 0; i < adViews().size(); ++i) {
+    const AdView& v = adViews()[i];
+    const json& r = run.dumps[i]["render"];
+    int floor = floorOf(r, sw, sh);
+    for (auto& im : r["images"])
+      if (Box::of(im["rect"]).covers(sw, sh) && im["alpha"].get<float>() >= 0.9f && im["path"].get<std::string>().rfind("AdNetworks/", 0) != 0)
+        floor = std::max(floor, im["node"].get<int>());
+    const std::string where = std::string(": ") + v.name + " at " + std::to_string(w) + "x" + std::to_string(h);
+    struct Label {
+      std::string path, text;
+      Box box, drawn;
+      int node;
+    };
+    std::vector<Label> labels;
+    for (auto& l : r["labels"]) {
+      const std::string path = l["path"];
+      const int node = l["node"];
+      if (path.rfind("AdNetworks/", 0) == 0 || node <= floor || path.rfind(v.layer, 0) != 0 || !l.contains("textRect")) continue;
+      const Box drawn = Box::of(l["textRect"]);
+      bool covered = false;
+      for (auto& im : r["images"])
+        covered = covered || (im["node"].get<int>() > node && !im["icon"].get<bool>() && im["alpha"].get<float>() >= 0.9f &&
+                              !under(path, im["path"]) && inside(Box::of(im["rect"]), drawn, 0.f));
+      if (!covered) labels.push_back({path, l["text"], Box::of(l["rect"]), drawn, node});
+    }
+    for (const Label& l : labels) {
+      // The panel or button it is drawn on: the nearest image it lies in.
+      std::string onPath = "the screen";
+      Box on{0.f, 0.f, sw, sh};
+      size_t depth = 0;
+      for (auto& im : r["images"]) {
+        const std::string ip = im["path"];
+        if (under(l.path, ip) && ip.size() > depth && !im["icon"].get<bool>()) {
+          depth = ip.size();
+          on = Box::of(im["rect"]);
+          onPath = ip;
+        }
+      }
+      EXPECT_TRUE(inside(on, l.drawn, pad)) << l.path << " (" << l.text << ") does not fit " << onPath << " with a margin" << where;
+      for (const Label& o : labels) {
+        if (&o >= &l) continue;
+        EXPECT_FALSE(l.drawn.overlaps(o.drawn)) << l.path << " (" << l.text << ") overlaps " << o.path << " (" << o.text << ")" << where;
+      }
+      for (auto& im : r["images"]) {
+        const std::string ip = im["path"];
+        if (!im["icon"].get<bool>() || im["node"].get<int>() <= floor || ip.rfind(v.layer, 0) != 0 || under(l.path, ip)) continue;
+        EXPECT_FALSE(l.drawn.overlaps(Box::of(im["rect"]))) << l.path << " (" << l.text << ") overlaps the icon " << ip << where;
       }
     }
   }

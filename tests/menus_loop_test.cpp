@@ -11,7 +11,7 @@ using namespace patrol::test::menus;
 TEST(MenuLoop, FromTheFirstSceneToALevelAndBackHome) {
   const std::string script =
       "until-scene MainMenu 400\nframes 1\npress Canvas/Main/Play\nuntil-scene Garage 5\n"
-      "set TotalEarning 100000\nframes 1\npress Canvas/Right\nframes 1\npress Canvas/Action/Buy\nframes 1\ndump\n"
+      "set TotalEarning 100000\nframes 1\npress Canvas/Right\nframes 1\npress Canvas/Action/Buy\npress Canvas/Confirm/Card/Yes\nframes 1\ndump\n"
       "press Canvas/Action/Play\nuntil-scene LevelSelection 5\nframes 1\n"
       "press Canvas/Modes/Mode1\npress Canvas/Levels1/Grid/Level1\ndump\nframes 222\ndump\n"
       "frames 30\ncall GamePlayManager.Pause\ncall GamePlayManager.mainMenu\nuntil-scene MainMenu 400\nframes 1\ndump\n";

@@ -386,7 +386,7 @@ class SoakPlayer {
       const int cash = storeInt(d_, "TotalEarning");
       if (best < 0 || prices[best].get<int>() > cash) break;
       goToVehicle(best);
-      step("press Canvas/Action/Buy\nframes 1\n");
+      step("press Canvas/Action/Buy\npress Canvas/Confirm/Card/Yes\nframes 1\n");
       if (!ok_) return;
       const int price = prices[best].get<int>();
       EXPECT_EQ(storeInt(d_, "TotalEarning"), cash - price) << "vehicle " << best;
@@ -533,7 +533,7 @@ TEST(SoakCash, EveryChangeOfTheCashIsOneLineWithItsAmountAndTheNewTotal) {
        kMax},
       {"a vehicle bought with exactly its price",
        {{"TotalEarning", 2000}},
-       toGarage + "press Canvas/Right\nframes 1\npress Canvas/Action/Buy\n",
+       toGarage + "press Canvas/Right\nframes 1\npress Canvas/Action/Buy\npress Canvas/Confirm/Card/Yes\n",
        {"TotalEarning -2000 for vehicle 1 -> 0"},
        0},
       {"a garage video watched to its end near the limit",

@@ -142,7 +142,7 @@ TEST(StoreOutcomes, AKillAtAnySyncOfALevelCompletionOrAPurchaseLeavesAWholeOutco
   const std::string levelScript =
       "static LevelSelection.modeValue 1\nstatic LevelSelection.mode1lvlno 10\nframes 1\n"
       "call GamePlayManager.LevelComplete\nframes 1\nquit\n";
-  const std::string buyScript = "frames 1\npress Canvas/Right\nframes 1\npress Canvas/Action/Buy\nframes 1\nquit\n";
+  const std::string buyScript = "frames 1\npress Canvas/Right\nframes 1\npress Canvas/Action/Buy\npress Canvas/Confirm/Card/Yes\nframes 1\nquit\n";
   const Values levelSeed = {{"LevelsCompletedMode1", 9}, {"TotalEarning", 1000}};
   const Values buySeed = {{"TotalEarning", 5000}, {"Vehicle0", 1}};
   Case cases[] = {
@@ -184,25 +184,26 @@ TEST(StoreOutcomes, AKillAtAnySyncOfALevelCompletionOrAPurchaseLeavesAWholeOutco
 
 TEST(StoreOutcomes, APurchaseChargesOnce) {
   using namespace patrol::test::menus;
-  // Two presses in one frame (a double-click as two finger taps), then Buy of the vehicle now
-  // owned, called directly: the price is taken once and the second Buy does nothing at all.
+  // Two presses in one frame on the purchase's CONFIRM (a double-click as two finger taps), then
+  // Buy of the vehicle now owned, called directly: the price is taken once and the second Buy
+  // does nothing at all.
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   GameOptions o = inScene("Garage", {{"TotalEarning", 5000}});
   o.args = {"--offscreen", "--width", "640", "--height", "360"};
-  GameRun where = runGame("frames 2\npress Canvas/Right\nframes 2\ndump\n", o);
+  GameRun where = runGame("frames 2\npress Canvas/Right\nframes 2\npress Canvas/Action/Buy\nframes 20\ndump\n", o);
   ASSERT_EQ(where.exitCode, 0) << where.err;
   float x = -1, y = -1;
   for (auto& b : where.last()["render"]["buttons"])
-    if (b["path"] == "Canvas/Action/Buy") {
+    if (b["path"] == "Canvas/Confirm/Card/Yes") {
       x = b["rect"][0].get<float>() + b["rect"][2].get<float>() / 2;
       y = b["rect"][1].get<float>() + b["rect"][3].get<float>() / 2;
     }
-  ASSERT_GE(x, 0) << "no Buy button on screen: " << where.last()["render"]["buttons"].dump();
+  ASSERT_GE(x, 0) << "no CONFIRM button on screen: " << where.last()["render"]["buttons"].dump();
   const std::string at = std::to_string(x) + " " + std::to_string(y);
   o.dataDir = freshDir();
   seedStore(o.dataDir, {{"TotalEarning", 5000}});
   GameRun run = runGame(
-      "frames 2\npress Canvas/Right\nframes 2\n"
+      "frames 2\npress Canvas/Right\nframes 2\npress Canvas/Action/Buy\nframes 20\n"
       "inject finger down 1 " +
           at + "\ninject finger down 2 " + at +
           "\nframes 1\n"

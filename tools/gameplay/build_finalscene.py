@@ -114,7 +114,7 @@ def card(name, size, children, pos=(0, 0), portrait_pos=None):
 def tick(name):
     # The "on" mark of a toggle: a gold disc with a check mark; active means on.
     return {"name": name, "components": [rect((1, 0.5), (-60, 0), (72, 72)), image(GOLD, sprite="circle")],
-            "children": [{"name": "Check", "components": [rect(stretch=True), text("\u2713", 52, NAVY)]}]}
+            "children": [{"name": "Check", "components": [rect(stretch=True), text("\u2713", 36, NAVY)]}]}
 
 
 def toggle(name, caption, op, pos):
@@ -151,12 +151,16 @@ def vehicle_table():
 
 
 def car_picture(vehicle):
-    # A side view made of panels in the vehicle's own paint: body, glass cabin, wheels, and a
-    # stripe and light bar on police vehicles. Proportions follow the vehicle's build.
+    # A side view made of panels in the colours the 3D model is built from: body in the paint,
+    # tinted glass under a roof in the roof colour (the paint when the build names none),
+    # wheels, the stripe, and the red and blue light bar where the model has one. Proportions
+    # follow the vehicle's build.
     build = vehicle.get("build", {})
     paint = build.get("paint", "#e8454a")
+    roof = build.get("roof", paint)
+    glass = build.get("glass", "#1a2433")
     stripe = build.get("stripe")
-    police = vehicle.get("police", False)
+    police = build.get("lightBar", vehicle.get("police", False))
     length = build.get("length", 4.4)
     scale = 230 / max(length, 3.5)  # picture pixels per metre
     body_w = length * scale
@@ -166,13 +170,15 @@ def car_picture(vehicle):
     wheel = max(40, build.get("wheelRadius", 0.33) * 2 * scale)
     axle = build.get("wheelbase", 2.7) * scale / 2
     kids = [
-        {"name": "Cabin", "components": [rect((0.5, 0.5), (cab_x, body_h * 0.5 + 14), (cab_w, 44)), image("#9cc7ff", radius=16)]},
+        {"name": "Cabin", "components": [rect((0.5, 0.5), (cab_x, body_h * 0.5 + 14), (cab_w, 44)), image(glass, radius=16)]},
+        {"name": "Roof", "components": [rect((0.5, 0.5), (cab_x, body_h * 0.5 + 34), (cab_w + 4, 10)), image(roof, radius=5)]},
         {"name": "Body", "components": [rect((0.5, 0.5), (0, 0), (body_w, body_h)), image(paint, radius=18)]},
     ]
-    if stripe or police:
-        kids.append({"name": "Stripe", "components": [rect((0.5, 0.5), (0, -2), (body_w, 12)), image(stripe or BLUE, radius=6)]})
+    if stripe:
+        kids.append({"name": "Stripe", "components": [rect((0.5, 0.5), (0, -2), (body_w, 12)), image(stripe, radius=6)]})
     if police:
-        kids.append({"name": "LightBar", "components": [rect((0.5, 0.5), (cab_x, body_h * 0.5 + 42), (56, 12)), image(RED, radius=6)]})
+        kids.append({"name": "LightRed", "components": [rect((0.5, 0.5), (cab_x - 14, body_h * 0.5 + 45), (28, 12)), image("#ff1a14", radius=6)]})
+        kids.append({"name": "LightBlue", "components": [rect((0.5, 0.5), (cab_x + 14, body_h * 0.5 + 45), (28, 12)), image("#2659ff", radius=6)]})
     for name, x in (("WheelRear", -axle), ("WheelFront", axle)):
         kids.append({"name": name, "components": [rect((0.5, 0.5), (x, -body_h * 0.5), (wheel, wheel)), image("#111622", sprite="circle")],
                      "children": [{"name": "Rim", "components": [rect((0.5, 0.5), (0, 0), (wheel * 0.45, wheel * 0.45)),
@@ -308,7 +314,7 @@ def trial_panel():
                                                 {"type": "Text", "fontSize": 38, "color": WHITE,
                                                  "text": {"$data": "vehicles.json", "pointer": f"/vehicles/{idx}/name"}}]},
                 {"name": "Watch", "components": [rect((0.5, 0), (0, 16), (300, 50), (0.5, 0)), image(GOLD, radius=25)],
-                 "children": [label("Label", "\u25b6 WATCH VIDEO", 30, NAVY, box=(300, 50))]},
+                 "children": [label("Label", "\u25b6 WATCH VIDEO", 27, NAVY, box=(260, 50))]},
             ]})
     return {"name": "TrialCarsPanel", "active": False,
             "components": backdrop() + [first_focus(f"Canvas/TrialCarsPanel/Card/Cars/Trial{TRIAL[0]}")], "children": [
@@ -352,11 +358,32 @@ def flash():
                            {"type": "CanvasGroup", "blocksRaycasts": False}]}
 
 
+def hit_flash():
+    # The red of a crash, over everything but the panels; presses go through.
+    return {"name": "HitFlash", "active": False,
+            "components": [rect(stretch=True), image("#ff2a1f8c", sprite=""), {"type": "HitFlash"},
+                           {"type": "CanvasGroup", "blocksRaycasts": False}]}
+
+
+def cash_toast():
+    # Every move of the cash (the level's reward, a mode's bonus), counted up for a moment at the
+    # top of the screen, over the panels.
+    return {"name": "CashToast", "active": False,
+            "components": [rect((0.5, 1), (0, -330), (360, 100)), image("#0c1428e6", radius=50),
+                           {"type": "CanvasGroup", "blocksRaycasts": False}],
+            "children": [
+                {"name": "Coin", "components": [rect((0, 0.5), (60, 0), (66, 66)), image(GOLD, sprite="coin")]},
+                {"name": "Amount", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1],
+                                                   "anchoredPosition": [50, 0], "sizeDelta": [-140, 0]},
+                                                  {"type": "Text", "text": "+0", "fontSize": 54, "color": GOLD}]},
+            ]}
+
+
 def ui_doc():
     # While a level is driven the arrows steer and Return presses nothing: no focus, until a
     # panel with its own rule (pause, completion, failure, trial cars) is open.
     canvas = {"name": "Canvas", "components": [{"type": "Canvas", "sortOrder": 10}, {"type": "UiNavigation", "focusMoves": False}],
-              "children": [hud(), driving_controls(), flash(), pause_panel(), complete_panel(), fail_panel(), trial_panel(), loading_panel()]}
+              "children": [hud(), driving_controls(), flash(), hit_flash(), pause_panel(), complete_panel(), fail_panel(), trial_panel(), cash_toast(), loading_panel()]}
     return {"comment": "Written by tools/gameplay/build_finalscene.py: the gameplay HUD and panels.", "objects": [canvas]}
 
 
@@ -418,6 +445,7 @@ def cars():
             {"type": "CompleteFail", "career": "GameManager", "cameraitself": "MainCamera",
              "comment": "cameraPos and cameraPosStart are pointed at the playing course's CameraCine poses at level start"},
             {"type": "AudioSource", "clip": "chime", "volume": 0.9},
+            {"type": "CrashFeedback", "flash": "Canvas/HitFlash", "crunch": "Audio/Crash"},
         ]}
     return {"name": "Cars", "children": [{"repeat": {"var": "n", "from": 0, "to": VEHICLES - 1}, "object": car}]}
 
@@ -440,8 +468,17 @@ def scene_doc(weather_particles):
                                                  "playOnAwake": True, "volume": 0.35}]},
             {"name": "Music", "components": [{"type": "AudioSource", "clip": "music_play", "loop": True,
                                               "playOnAwake": True, "isMusic": True, "volume": 0.5}]},
+            {"name": "Crash", "components": [{"type": "AudioSource", "clip": "crunch", "volume": 1.0}]},
+            {"name": "Coin", "components": [{"type": "AudioSource", "clip": "coin", "volume": 0.8}]},
         ]},
+        # Hot sparks thrown from the tail of the driven car while it boosts.
+        {"name": "BoostFlame", "components": ([{"type": "ParticleSystem", "preset": "sparks", "burst": 0, "rate": 220, "lifetime": 0.3,
+                                                "speed": 2.5, "size": 0.16, "area": [0.5, 0.15, 0.1], "emitting": False,
+                                                "color": [1.0, 0.85, 0.6, 1.0]}] if weather_particles else [])
+                                             + [{"type": "BoostFlame", **({"flame": "BoostFlame"} if weather_particles else {})}]},
         manager(),
+        {"name": "CashToasts", "components": [{"type": "CashToast", "toast": "Canvas/CashToast", "amountText": "Canvas/CashToast/Amount",
+                                               "coin": "Audio/Coin"}]},
         cars(),
         {"include": "scenes/parts/courses.json"},
         {"include": "scenes/parts/finalscene_ui.json"},

@@ -66,6 +66,7 @@ class Input {
   void beginFrame();
   const std::map<std::string, float>& heldAxes() const { return held_; }
   const std::set<std::string>& heldKeys() const { return keys_; }
+  const std::set<std::string>& keysDown() const { return down_; }  // went down this frame
 
  private:
   std::vector<std::pair<std::string, bool>> queuedKeys_;

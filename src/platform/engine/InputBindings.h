@@ -45,9 +45,16 @@ class InputBindings {
   // unknown axis.
   bool rebind(const std::string& axisAndSign, const std::string& key);
 
+  // Saves to the running game's file (see bindingsFile); false when there is none or the
+  // write fails.
+  bool saveToGame() const;
+
   std::vector<AxisBinding> axes;
   std::map<std::string, std::vector<std::string>> gamepadKeys;  // gamepad button -> key names
   float deadZone = 0.18f;
 };
+
+// The running game's bindings file, input.json in the data folder; "" before the game starts.
+const std::string& bindingsFile();
 
 }  // namespace patrol

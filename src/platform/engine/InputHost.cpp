@@ -30,6 +30,10 @@ std::string bind(const std::vector<std::string>& args) {
 
 }  // namespace
 
+const std::string& bindingsFile() { return g_bindingsFile; }
+
+bool InputBindings::saveToGame() const { return !g_bindingsFile.empty() && save(g_bindingsFile); }
+
 PATROL_HOST_INIT(input) {
   Plugin p;
   p.name = "input";

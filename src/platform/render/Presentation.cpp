@@ -29,6 +29,7 @@
 #include "platform/render/Png.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Inspector.h"
+#include "platform/ui/Sprites.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiInput.h"
 #include "platform/ui/UiRenderer.h"
@@ -419,21 +420,35 @@ json Presentation::dumpMember() const {
   j["buttons"] = buttons;
   // Where the labels are, and what takes a press without being a button (panels, ad units),
   // for layout checks; "node" is the drawing order.
-  json labels = json::array(), blockers = json::array();
+  json labels = json::array(), blockers = json::array(), images = json::array();
   if (renderer_) {
     const auto& nodes = renderer_->ui().lastLayout().nodes();
     for (size_t i = 0; i < nodes.size(); ++i) {
       const UiNode& n = nodes[i];
       if (n.hidden) continue;
       const json rect = {n.screenMin.x, n.screenMin.y, n.screenMax.x - n.screenMin.x, n.screenMax.y - n.screenMin.y};
-      if (auto* t = n.object->getComponent<Text>(); t && !t->text.empty())
-        labels.push_back({{"path", n.object->path()}, {"node", i}, {"rect", rect}, {"text", t->text}});
+      if (auto* t = n.object->getComponent<Text>(); t && !t->text.empty()) {
+        json label = {{"path", n.object->path()}, {"node", i}, {"rect", rect}, {"text", t->text}};
+        // Where the text itself was drawn (it may be smaller than its box, or shrunk to fit).
+        const auto& drawn = renderer_->ui().lastTextRects();
+        if (i < drawn.size() && drawn[i].z > 0.f) label["textRect"] = {drawn[i].x, drawn[i].y, drawn[i].z, drawn[i].w};
+        labels.push_back(std::move(label));
+      }
+      // Every image drawn: icons (sprites drawn from the icon set) and panels, with the
+      // opacity they are drawn at, so a check can tell what a label sits on or under.
+      if (auto* img = n.object->getComponent<Image>(); img && img->enabled() && n.alpha * img->color.w > 0.01f)
+        images.push_back({{"path", n.object->path()},
+                          {"node", i},
+                          {"rect", rect},
+                          {"icon", findSprite(img->sprite.name).kind == SpriteKind::Icon},
+                          {"alpha", n.alpha * img->color.w}});
       if (auto* img = n.object->getComponent<Image>(); img && img->raycastTarget && !n.object->getComponent<Button>())
         blockers.push_back({{"path", n.object->path()}, {"node", i}, {"rect", rect}});
     }
   }
   j["labels"] = labels;
   j["blockers"] = blockers;
+  j["images"] = images;
   return j;
 }
 

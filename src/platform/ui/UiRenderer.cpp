@@ -343,6 +343,7 @@ void UiRenderer::draw(int width, int height) {
   m.runs.clear();
   const auto& nodes = layout_.nodes();
   std::vector<char> grey(nodes.size(), 0);
+  textRects_.assign(nodes.size(), Vec4(0.f));
 
   auto layoutText = [&](const std::string& s, int px, bool bold, float w, float h) -> const TextBlock& {
     Impl::TextKey key{s, px, bold, static_cast<int>(w), static_cast<int>(h)};
@@ -556,6 +557,7 @@ void UiRenderer::draw(int width, int height) {
                                                                                                               : 0.5f;
         const Vec2 origin(std::round(mn.x + (size.x - tb.size.x) * hf), std::round(mn.y + (size.y - tb.size.y) * vf));
         drawTextBlock(tb, origin, hf, colorOf(tx->color), tx->shadow);
+        textRects_[i] = Vec4(origin.x, origin.y, tb.size.x, tb.size.y);
       }
     }
   }

@@ -39,6 +39,9 @@ class UiRenderer {
   double buildMs() const { return buildMs_; }
   // The layout drawn by the last draw() (for automation: where things are).
   const UiLayout& lastLayout() const { return layout_; }
+  // Where the last draw() put each node's text (window pixels: x, y, width, height; zero width
+  // for a node without text), by node index of lastLayout(): for layout checks.
+  const std::vector<Vec4>& lastTextRects() const { return textRects_; }
   // Extra text drawn over everything (the developer inspector): lines at the top left.
   void setOverlay(std::vector<std::string> lines) { overlay_ = std::move(lines); }
 
@@ -58,6 +61,7 @@ class UiRenderer {
   UiLayout layout_;
   GlyphAtlas atlas_;
   std::vector<std::string> overlay_;
+  std::vector<Vec4> textRects_;
   int drawCalls_ = 0;
   double buildMs_ = 0;
   std::int64_t frame_ = 0;

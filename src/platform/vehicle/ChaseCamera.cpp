@@ -48,12 +48,41 @@ void ChaseCamera::shakeAll(float strength) {
   });
 }
 
+void ChaseCamera::knockAll(float strength) {
+  Engine* e = Engine::current();
+  if (!e) return;
+  e->forEachObject([&](GameObject* o) {
+    if (!o->activeInHierarchy()) return;
+    if (auto* c = o->getComponent<ChaseCamera>(); c && c->enabled()) c->shake_ = std::max(c->shake_, std::clamp(strength, 0.f, 1.f));
+  });
+}
+
+// A camera that has let go of the vehicle still shakes where it is: the offset of the last
+// frame is taken back before the next is added, so whatever else places it keeps its place.
+void ChaseCamera::shakeInPlace(float dt) {
+  GameObject* self = gameObject();
+  Vec3 pos = self->position() - droppedShake_;
+  droppedShake_ = Vec3(0.f);
+  if (shake_ > 0.001f) {
+    shakeTime_ += dt;
+    const float a = shake_ * 0.3f;
+    droppedShake_ = self->rotation() * Vec3(a * std::sin(shakeTime_ * 41.f), a * std::sin(shakeTime_ * 57.f + 1.3f), 0.f);
+    shake_ *= std::exp(-3.5f * dt);
+  } else {
+    shake_ = 0.f;
+  }
+  self->setPosition(pos + droppedShake_);
+}
+
 void ChaseCamera::lateUpdate() {
-  if (dropped_) return;
-  VehicleController* v = VehicleController::current();
-  if (!v) return;
   Engine& e = Engine::get();
   const float dt = e.time().deltaTime;
+  if (dropped_) {
+    shakeInPlace(dt);
+    return;
+  }
+  VehicleController* v = VehicleController::current();
+  if (!v) return;
   GameObject* car = v->gameObject();
   GameObject* self = gameObject();
   Rigidbody* rb = car->getComponent<Rigidbody>();
@@ -98,6 +127,10 @@ void ChaseCamera::lateUpdate() {
   const float k = std::clamp(std::abs(v->speedKmh()) / 200.f, 0.f, 1.3f);
   pull_ += (pullBack * k - pull_) * approach(2.f, dt);
   fovExtra_ += (fovGain * k + (v->boosting() ? boostFov : 0.f) - fovExtra_) * approach(3.f, dt);
+  // The moment a boost starts, a short kick of the view on top, gone in about half a second.
+  if (v->boosting() && !boostSeen_) kick_ = boostKick;
+  boostSeen_ = v->boosting();
+  kick_ *= std::exp(-7.f * dt);
 
   const Vec3 desired = p - back * (distance + pull_) + Vec3(0.f, height, 0.f);
   Vec3 pos = self->position();
@@ -127,7 +160,7 @@ void ChaseCamera::lateUpdate() {
 
   if (auto* cam = self->getComponent<Camera>()) {
     if (baseFov_ < 0.f) baseFov_ = cam->fieldOfView;
-    cam->fieldOfView = baseFov_ + fovExtra_;
+    cam->fieldOfView = baseFov_ + fovExtra_ + kick_;
   }
 }
 
@@ -145,6 +178,7 @@ PATROL_COMPONENT(ChaseCamera) {
   t.field("pullBack", &ChaseCamera::pullBack);
   t.field("fovGain", &ChaseCamera::fovGain);
   t.field("boostFov", &ChaseCamera::boostFov);
+  t.field("boostKick", &ChaseCamera::boostKick);
   t.field("lean", &ChaseCamera::lean);
   t.field("velocityBlend", &ChaseCamera::velocityBlend);
   t.field("bendLead", &ChaseCamera::bendLead);

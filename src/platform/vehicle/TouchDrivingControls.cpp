@@ -9,6 +9,7 @@
 #include "platform/host/Host.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Ui.h"
+#include "platform/vehicle/Vehicle.h"
 #include "state/Keys.h"
 
 namespace patrol {
@@ -33,6 +34,8 @@ class TouchInputStage : public EngineSystem {
 
 const Vec4 kPanel{0.05f, 0.09f, 0.2f, 0.55f};
 const Vec4 kAccent{0.12f, 0.42f, 0.95f, 0.7f};
+const Vec4 kBoost{0.95f, 0.62f, 0.1f, 0.7f};
+const Vec4 kBoostLit{1.f, 0.84f, 0.3f, 1.f};  // while the car boosts
 
 }  // namespace
 
@@ -84,7 +87,7 @@ void TouchDrivingControls::build() {
   right_.reset(button("SteerRight", "\u25B6", 0.f, Vec2(302, 48), Vec2(230, 230), kPanel, 96));
   gas_.reset(button("Accelerate", "GAS", 1.f, Vec2(48, 48), Vec2(230, 280), kAccent, 48));
   brake_.reset(button("Brake", "BRAKE", 1.f, Vec2(302, 48), Vec2(210, 210), kPanel, 40));
-  boost_.reset(button("Boost", "BOOST", 1.f, Vec2(48, 352), Vec2(230, 130), Vec4(0.95f, 0.62f, 0.1f, 0.7f), 40));
+  boost_.reset(button("Boost", "BOOST", 1.f, Vec2(48, 352), Vec2(230, 130), kBoost, 40));
   Button* a = button("AutoAccelerate", "AUTO", 1.f, Vec2(302, 282), Vec2(210, 110), kPanel, 36);
   UiBinding bind;
   bind.target.reset(gameObject());
@@ -106,6 +109,16 @@ void TouchDrivingControls::update() {
   if (Text* t = autoLabel_.get()) t->text = autoAccelerate() ? "AUTO ON" : "AUTO";
   if (Button* a = auto_.get())
     if (auto* img = a->gameObject()->getComponent<Image>()) img->color = autoAccelerate() ? kAccent : kPanel;
+  // The boost button lights up (full colour, a white rim) for as long as the car boosts,
+  // whichever device asked for the boost.
+  const VehicleController* v = VehicleController::current();
+  const bool lit = v && v->boosting();
+  if (Button* b = boost_.get())
+    if (auto* img = b->gameObject()->getComponent<Image>()) {
+      img->color = lit ? kBoostLit : kBoost;
+      img->outline = lit ? 8.f : 0.f;
+      img->outlineColor = Vec4(1.f, 1.f, 1.f, 0.9f);
+    }
 }
 
 void TouchDrivingControls::release(Input& in) {

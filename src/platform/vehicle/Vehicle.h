@@ -136,6 +136,7 @@ class ChaseCamera : public Component {
   float pullBack = 2.2f;    // extra metres at 200 km/h
   float fovGain = 9.f;      // extra degrees at 200 km/h
   float boostFov = 6.f;     // extra degrees while boosting
+  float boostKick = 9.f;    // extra degrees the moment a boost starts, fading in about half a second
   float lean = 3.f;         // degrees of roll into a full turn
   float velocityBlend = 0.6f;  // 0 behind the nose .. 1 behind the travel
   float bendLead = 0.3f;    // seconds of yaw rate the aim leads into a bend (at most 20 degrees)
@@ -147,6 +148,10 @@ class ChaseCamera : public Component {
   float shake() const { return shake_; }  // 0 still .. 1 a hard crash, fading
   // Shakes every active chase camera (strength 0..1, a hard crash is 1).
   static void shakeAll(float strength);
+  // The same, for cameras that have let go of the vehicle too (a crash into a zone drops the
+  // camera and shakes it where it stands).
+  static void knockAll(float strength);
+  float fovKick() const { return kick_; }  // degrees of the boost kick now
   // Automation: setEnabled(true / false).
   void switchOn() { setEnabled(true); }
   void switchOff() { setEnabled(false); }
@@ -162,6 +167,10 @@ class ChaseCamera : public Component {
   float heading_ = 0.f;  // yaw the camera sits behind, radians
   float leanNow_ = 0.f, pull_ = 0.f, fovExtra_ = 0.f, baseFov_ = -1.f, lead_ = 0.f;
   float shake_ = 0.f, shakeTime_ = 0.f;
+  Vec3 droppedShake_{0.f};  // the shake offset applied last frame while dropped
+  float kick_ = 0.f;
+  bool boostSeen_ = false;
+  void shakeInPlace(float dt);
 };
 
 }  // namespace patrol

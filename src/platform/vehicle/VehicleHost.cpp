@@ -34,7 +34,7 @@ nlohmann::json dumpChaseCamera() {
   ChaseCamera* c = e->findObjectOfType<ChaseCamera>(true);
   if (!c) return nullptr;
   const Vec3 p = c->gameObject()->position();
-  nlohmann::json j = {{"position", {p.x, p.y, p.z}}, {"enabled", c->enabled()}, {"following", c->following()}, {"shake", c->shake()}};
+  nlohmann::json j = {{"position", {p.x, p.y, p.z}}, {"enabled", c->enabled()}, {"following", c->following()}, {"shake", c->shake()}, {"fovKick", c->fovKick()}};
   if (auto* cam = c->gameObject()->getComponent<Camera>()) j["fieldOfView"] = cam->fieldOfView;
   return j;
 }
