@@ -61,3 +61,23 @@ TEST(DrivingFeedback, ACrashHitsAtOnceAndFailsAfterItsDelay) {
   EXPECT_TRUE(active(run.dumps[2], "levelFailPanel"));
   EXPECT_EQ(plays(run.dumps[2], "crunch"), 1) << "one hit a crash";
 }
+
+// The level's reward shows as a toast that counts up to the amount paid, in real time (the
+// completion's slow motion does not hold it), then goes.
+TEST(DrivingFeedback, TheRewardCountsUpInAToast) {
+  const GameRun run = playLevel({1, 1, {}}, "frames 2\ncall GamePlayManager.LevelComplete\nframes 1\ndump\nframes 12\ndump\nframes 60\ndump\nframes 200\ndump\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(run.dumps.size(), 4u);
+  const int paid = key(run.dumps[0], "TotalEarning");
+  ASSERT_GE(paid, 400);
+  EXPECT_TRUE(run.logged("TotalEarning +" + std::to_string(paid) + " for completing level 1 of mode 1"));
+  const json& toast = first(run.dumps[0], "CashToast");
+  EXPECT_EQ(toast["amount"], paid);
+  EXPECT_TRUE(toast["toast"]["active"].get<bool>());
+  const int counting = first(run.dumps[1], "CashToast")["shownAmount"];
+  EXPECT_GT(counting, 0);
+  EXPECT_LT(counting, paid) << "counting up";
+  EXPECT_EQ(first(run.dumps[2], "CashToast")["shownAmount"], paid);
+  EXPECT_FALSE(first(run.dumps[3], "CashToast")["toast"]["active"].get<bool>()) << "gone after a few seconds";
+  EXPECT_EQ(first(run.dumps[3], "CashToast")["toasts"], 1);
+}

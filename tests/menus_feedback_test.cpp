@@ -46,10 +46,9 @@ TEST(GarageFeedback, BuyingAsksFirstThenCelebrates) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    GameOptions o = inScene("Garage", {{"TotalEarning", c.cash}});
-    o.args = {"--offscreen", "--width", "640", "--height", "360"};
+    const GameOptions o = inScene("Garage", {{"TotalEarning", c.cash}});
     const GameRun run = runGame(std::string("frames 2\npress Canvas/Right\nframes 1\npress Canvas/Right\nframes 1\n") +
-                                    "press Canvas/Action/Buy\nframes 20\ndump\n" + c.answer + "frames 2\ndump\nseconds 2\ndump\n",
+                                    "press Canvas/Action/Buy\nframes 1\ndump\n" + c.answer + "frames 2\ndump\nseconds 2\ndump\n",
                                 o);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const json& asked = run.dumps[0];
@@ -59,9 +58,9 @@ TEST(GarageFeedback, BuyingAsksFirstThenCelebrates) {
     EXPECT_EQ(storeValue(asked, "Vehicle2"), 0);
     if (c.asked) {
       EXPECT_EQ(confirm(asked)["asking"], 2);
-      EXPECT_EQ(text(asked, "Canvas/Confirm/Card/Price/Value"), std::to_string(price));
-      EXPECT_EQ(text(asked, "Canvas/Confirm/Card/CashLeft/Value"), "250");
-      EXPECT_EQ(text(asked, "Canvas/Confirm/Card/Title"), "BUY " + text(asked, "Canvas/Info/Name") + "?");
+      EXPECT_EQ(confirm(asked)["priceText"]["text"], std::to_string(price));
+      EXPECT_EQ(confirm(asked)["cashLeftText"]["text"], "250");
+      EXPECT_EQ(confirm(asked)["nameText"]["text"], "BUY " + confirm(asked)["nameSource"]["text"].get<std::string>() + "?");
     }
     const json& after = run.dumps[1];
     EXPECT_FALSE(visible(ref(after, "PurchaseConfirm", "panel")));
@@ -71,6 +70,8 @@ TEST(GarageFeedback, BuyingAsksFirstThenCelebrates) {
     EXPECT_EQ(confirm(after)["spinLeft"].get<float>() > 0.f, c.bought) << "the car turns on the turntable";
     EXPECT_EQ(activeSelf(ref(after, "PurchaseConfirm", "confetti")), c.bought);
     EXPECT_EQ(run.logged("TotalEarning -" + std::to_string(price) + " for vehicle 2"), c.bought);
+    // The purchase shows as a toast of the price spent.
+    EXPECT_EQ(component(after, "CashToast")["amount"], c.bought ? -price : 0);
     // The turn is over after its time.
     EXPECT_EQ(confirm(run.dumps[2])["spinLeft"], 0.f);
   }

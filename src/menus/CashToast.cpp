@@ -20,9 +20,13 @@ std::string signedAmount(int v) { return (v >= 0 ? "+" : "-") + std::to_string(s
 void CashToast::onEnable() {
   age = -1.f;
   menus::setActive(toast, false);
+  moves_ = cash::listen([this](const cash::Move& m) { Show(m.amount); });
 }
 
-void CashToast::onDisable() { age = -1.f; }
+void CashToast::onDisable() {
+  moves_.reset();
+  age = -1.f;
+}
 
 void CashToast::Show(int credit) {
   if (credit == 0) return;

@@ -7,6 +7,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/Component.h"
 #include "platform/ui/Ui.h"
+#include "state/Cash.h"
 
 namespace patrol {
 
@@ -32,6 +33,7 @@ class CashToast : public Component {
 
  private:
   int from_ = 0;
+  cash::Subscription moves_;  // every move of the cash while the toast's scene runs
   void apply();
 };
 
