@@ -366,16 +366,16 @@ def hit_flash():
 
 
 def cash_toast():
-    # Every move of the cash (the level's reward, a mode's bonus), counted up for a moment at the
-    # top of the screen, over the panels.
+    # Every move of the cash (the level's reward, a mode's bonus), counted up for a moment under
+    # the pause button, over the panels and clear of the completion card.
     return {"name": "CashToast", "active": False,
-            "components": [rect((0.5, 1), (0, -330), (360, 100)), image("#0c1428e6", radius=50),
+            "components": [rect((1, 1), (-160, -250), (280, 90)), image("#0c1428e6", radius=45),
                            {"type": "CanvasGroup", "blocksRaycasts": False}],
             "children": [
-                {"name": "Coin", "components": [rect((0, 0.5), (60, 0), (66, 66)), image(GOLD, sprite="coin")]},
+                {"name": "Coin", "components": [rect((0, 0.5), (50, 0), (56, 56)), image(GOLD, sprite="coin")]},
                 {"name": "Amount", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1],
-                                                   "anchoredPosition": [50, 0], "sizeDelta": [-140, 0]},
-                                                  {"type": "Text", "text": "+0", "fontSize": 54, "color": GOLD}]},
+                                                   "anchoredPosition": [40, 0], "sizeDelta": [-110, 0]},
+                                                  {"type": "Text", "text": "+0", "fontSize": 46, "color": GOLD}]},
             ]}
 
 
