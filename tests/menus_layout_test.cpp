@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -183,11 +182,8 @@ const std::vector<AdView>& adViews() {
   return views;
 }
 
-// The walk through every view, one run each way round (both tests of a size read the same run).
-const GameRun& walk(int w, int h) {
-  static std::map<std::pair<int, int>, GameRun> runs;
-  auto it = runs.find({w, h});
-  if (it != runs.end()) return it->second;
+// The walk through every view, one run each way round.
+GameRun walk(int w, int h) {
   std::string script = "frames 1\n";
   for (const char* u : {"bannerView", "bannerView1", "bannerView2", "bannerView3", "bannerView4", "bannerView5", "bannerView6",
                         "bannerViewRectangle", "bannerViewRectangle1", "bannerViewRectangle2", "bannerViewRectangle3",
@@ -197,7 +193,7 @@ const GameRun& walk(int w, int h) {
   for (const AdView& v : adViews()) script += std::string(v.script) + "frames 15\ndump\n";
   GameOptions o;
   o.args = {"--offscreen", "--width", std::to_string(w), "--height", std::to_string(h), "--ads", "manual"};
-  return runs.emplace(std::pair{w, h}, patrol::test::runGame(script, o)).first->second;
+  return patrol::test::runGame(script, o);
 }
 
 // The topmost full-screen layer of the game's own UI in a dump (-1: none): what is drawn
@@ -213,62 +209,11 @@ int floorOf(const json& r, float sw, float sh) {
   return floor;
 }
 
-}  // namespace
-
-class MenuLayoutAds : public ::testing::TestWithParam<std::pair<int, int>> {};
-
-// No button the player can press and no label on screen lies under a shown ad unit. What a
-// full-screen panel hides (everything drawn under the topmost full-screen layer) is not on screen.
-TEST_P(MenuLayoutAds, NoShownAdUnitCoversAControlOrALabel) {
-  const auto [w, h] = GetParam();
-  const GameRun& run = walk(w, h);
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  ASSERT_EQ(run.dumps.size(), adViews().size());
-  const float sw = static_cast<float>(w), sh = static_cast<float>(h);
-  for (size_t i = 0; i < adViews().size(); ++i) {
-    const AdView& v = adViews()[i];
-    const json& d = run.dumps[i];
-    ASSERT_TRUE(d.contains("render")) << "no renderer";
-    const json& r = d["render"];
-    std::vector<std::string> shown;
-    for (auto& [field, unit] : d["ads"]["units"].items())
-      if (unit["visible"].get<bool>()) shown.push_back(field);
-    EXPECT_EQ(shown, v.units) << v.name;
-    std::vector<std::pair<std::string, Box>> ads;
-    const int floor = floorOf(r, sw, sh);
-    for (auto& b : r["blockers"]) {
-      const std::string path = b["path"];
-      if (path.rfind("AdNetworks/Banner", 0) == 0) ads.push_back({path, Box::of(b["rect"])});
-    }
-    EXPECT_EQ(ads.size(), v.units.size()) << v.name << ": every shown unit is drawn";
-    auto onScreen = [&](const json& e) {
-      const std::string path = e["path"];
-      return path.rfind("AdNetworks/", 0) != 0 && e["node"].get<int>() > floor && path.rfind(v.layer, 0) == 0;
-    };
-    for (const auto& [unit, box] : ads) {
-      for (auto& b : r["buttons"]) {
-        if (!b["interactable"].get<bool>() || !onScreen(b) || Box::of(b["rect"]).covers(sw, sh)) continue;
-        EXPECT_FALSE(box.overlaps(Box::of(b["rect"]))) << b["path"] << " under " << unit << ": " << v.name << " at " << w << "x" << h;
-      }
-      for (auto& l : r["labels"]) {
-        if (!onScreen(l)) continue;
-        EXPECT_FALSE(box.overlaps(Box::of(l["rect"]))) << l["path"] << " (" << l["text"] << ") under " << unit << ": " << v.name
-                                                       << " at " << w << "x" << h;
-      }
-    }
-  }
-}
-
-
 // Every label on screen, on every view: its text lies inside the panel or button it is drawn on
 // (or the screen) with a margin at the sides (a line of text carries its own space above and
 // below), and overlaps no other label and no icon. A label under an opaque panel drawn later (a
 // lock over a card, a loading screen) is not on screen.
-TEST_P(MenuLayoutAds, LabelsFitTheirBoxesAndOverlapNothing) {
-  const auto [w, h] = GetParam();
-  const GameRun& run = walk(w, h);
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  ASSERT_EQ(run.dumps.size(), adViews().size());
+void expectLabelsInPlace(const GameRun& run, int w, int h) {
   const float sw = static_cast<float>(w), sh = static_cast<float>(h);
   const float pad = 0.01f * std::min(sw, sh);  // about 10 reference units of the canvas
   auto inside = [](const Box& outer, const Box& in, float m) {
@@ -326,6 +271,54 @@ TEST_P(MenuLayoutAds, LabelsFitTheirBoxesAndOverlapNothing) {
       }
     }
   }
+}
+
+}  // namespace
+
+class MenuLayoutAds : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+// No button the player can press and no label on screen lies under a shown ad unit, and every
+// label is in its place (expectLabelsInPlace). What a full-screen panel hides (everything drawn
+// under the topmost full-screen layer) is not on screen. One walk each way round.
+TEST_P(MenuLayoutAds, NoShownAdUnitCoversAControlOrALabelAndEveryLabelFits) {
+  const auto [w, h] = GetParam();
+  const GameRun run = walk(w, h);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(run.dumps.size(), adViews().size());
+  const float sw = static_cast<float>(w), sh = static_cast<float>(h);
+  for (size_t i = 0; i < adViews().size(); ++i) {
+    const AdView& v = adViews()[i];
+    const json& d = run.dumps[i];
+    ASSERT_TRUE(d.contains("render")) << "no renderer";
+    const json& r = d["render"];
+    std::vector<std::string> shown;
+    for (auto& [field, unit] : d["ads"]["units"].items())
+      if (unit["visible"].get<bool>()) shown.push_back(field);
+    EXPECT_EQ(shown, v.units) << v.name;
+    std::vector<std::pair<std::string, Box>> ads;
+    const int floor = floorOf(r, sw, sh);
+    for (auto& b : r["blockers"]) {
+      const std::string path = b["path"];
+      if (path.rfind("AdNetworks/Banner", 0) == 0) ads.push_back({path, Box::of(b["rect"])});
+    }
+    EXPECT_EQ(ads.size(), v.units.size()) << v.name << ": every shown unit is drawn";
+    auto onScreen = [&](const json& e) {
+      const std::string path = e["path"];
+      return path.rfind("AdNetworks/", 0) != 0 && e["node"].get<int>() > floor && path.rfind(v.layer, 0) == 0;
+    };
+    for (const auto& [unit, box] : ads) {
+      for (auto& b : r["buttons"]) {
+        if (!b["interactable"].get<bool>() || !onScreen(b) || Box::of(b["rect"]).covers(sw, sh)) continue;
+        EXPECT_FALSE(box.overlaps(Box::of(b["rect"]))) << b["path"] << " under " << unit << ": " << v.name << " at " << w << "x" << h;
+      }
+      for (auto& l : r["labels"]) {
+        if (!onScreen(l)) continue;
+        EXPECT_FALSE(box.overlaps(Box::of(l["rect"]))) << l["path"] << " (" << l["text"] << ") under " << unit << ": " << v.name
+                                                       << " at " << w << "x" << h;
+      }
+    }
+  }
+  expectLabelsInPlace(run, w, h);
 }
 
 INSTANTIATE_TEST_SUITE_P(MenuLayout, MenuLayoutAds, ::testing::Values(std::pair{640, 360}, std::pair{360, 640}),
