@@ -85,7 +85,7 @@ json adsDump() {
   return j;
 }
 
-std::string unquote(const std::string& t) {
+std::string stripQuotes(const std::string& t) {
   return (t.size() >= 2 && t.front() == '"' && t.back() == '"') ? t.substr(1, t.size() - 2) : t;
 }
 
@@ -121,7 +121,7 @@ std::string primaryCommand(const std::vector<std::string>& a) {
   auto unit = unitNamed(a[2], error);
   if (!unit) return error;
   if (what == "loaded") error = ads::automation::primaryLoaded(unit);
-  else if (what == "failed") error = ads::automation::primaryFailed(unit, a.size() == 4 ? unquote(a[3]) : "No fill");
+  else if (what == "failed") error = ads::automation::primaryFailed(unit, a.size() == 4 ? stripQuotes(a[3]) : "No fill");
   else error = ads::automation::primaryClose(unit);
   return error.empty() ? error : a[2] + ": " + error;
 }

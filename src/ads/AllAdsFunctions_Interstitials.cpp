@@ -12,7 +12,7 @@ namespace patrol {
 
 namespace {
 
-void debugLine(const std::string& line) {
+void fullScreenDebugLine(const std::string& line) {
   if (Engine* e = Engine::current()) e->log().debug(line);
 }
 
@@ -57,12 +57,12 @@ void AllAdsFunctions::requestInterstitialExtra() {
 }
 
 void AllAdsFunctions::admobClosed() {
-  debugLine("interstitial closed.");
+  fullScreenDebugLine("interstitial closed.");
   requestInterstitial();
 }
 
 void AllAdsFunctions::admobClosedExtra() {
-  debugLine("interstitial closed.");
+  fullScreenDebugLine("interstitial closed.");
   requestInterstitialExtra();
 }
 
@@ -83,12 +83,12 @@ void AllAdsFunctions::interstitialExtraLoaded() {
 bool AllAdsFunctions::covered(const char* call) const {
   Engine* e = Engine::current();
   if (!e || !e->suspended()) return false;
-  if (call) debugLine(std::string("ads: a full-screen ad is open; ") + call + " shows nothing");
+  if (call) fullScreenDebugLine(std::string("ads: a full-screen ad is open; ") + call + " shows nothing");
   return true;
 }
 
 void AllAdsFunctions::failedToShow(const std::string& unit, const std::string& message) {
-  debugLine("ads: " + unit + " failed to show: " + message);
+  fullScreenDebugLine("ads: " + unit + " failed to show: " + message);
 }
 
 void AllAdsFunctions::ShowInterstitail() {

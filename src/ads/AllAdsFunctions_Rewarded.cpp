@@ -23,7 +23,7 @@ namespace patrol {
 
 namespace {
 
-void debugLine(const std::string& line) {
+void rewardDebugLine(const std::string& line) {
   if (Engine* e = Engine::current()) e->log().debug(line);
 }
 
@@ -77,29 +77,29 @@ void AllAdsFunctions::RequestRewardBasedVideo(const std::string& rewardedID) {
 }
 
 void AllAdsFunctions::HandleRewardBasedVideoLoaded() {
-  debugLine("HandleRewardBasedVideoLoaded event received.");
+  rewardDebugLine("HandleRewardBasedVideoLoaded event received.");
   rewardedRetryDelay_ = kRewardedRetryFirst;
 }
 
 // The video is loaded again after a wait that doubles with each failure in a row (2 s, 4 s,
 // ... up to 64 s); a load that fills starts the waits over.
 void AllAdsFunctions::HandleRewardBasedVideoFailedToLoad(const std::string& message) {
-  debugLine("HandleRewardBasedVideoFailedToLoad event received with message: " + message);
+  rewardDebugLine("HandleRewardBasedVideoFailedToLoad event received with message: " + message);
   if (rewardedRetryAt_ >= 0) return;  // the same failure told twice: one try
   rewardedRetryAt_ = Engine::get().time().realtimeSinceStartup + rewardedRetryDelay_;
-  debugLine("ads: the rewarded video loads again in " + std::to_string(static_cast<int>(rewardedRetryDelay_)) + " s");
+  rewardDebugLine("ads: the rewarded video loads again in " + std::to_string(static_cast<int>(rewardedRetryDelay_)) + " s");
   rewardedRetryDelay_ = std::min(rewardedRetryDelay_ * 2, kRewardedRetryMost);
 }
 
-void AllAdsFunctions::HandleRewardBasedVideoOpened() { debugLine("HandleRewardBasedVideoOpened event received"); }
+void AllAdsFunctions::HandleRewardBasedVideoOpened() { rewardDebugLine("HandleRewardBasedVideoOpened event received"); }
 
-void AllAdsFunctions::HandleRewardBasedVideoStarted() { debugLine("HandleRewardBasedVideoStarted event received"); }
+void AllAdsFunctions::HandleRewardBasedVideoStarted() { rewardDebugLine("HandleRewardBasedVideoStarted event received"); }
 
 // The network's reward data is not read: the reward is the game's, chosen by the raised flag.
 void AllAdsFunctions::HandleRewardBasedVideoRewarded(const ads::Reward&) { rewardDispatch(); }
 
 void AllAdsFunctions::HandleRewardBasedVideoClosed() {
-  debugLine("HandleRewardBasedVideoClosed event received");
+  rewardDebugLine("HandleRewardBasedVideoClosed event received");
   RequestRewardBasedVideo(rewardedVideoID);
 }
 
@@ -183,7 +183,7 @@ void AllAdsFunctions::showSecondVideo() {
 // pays nothing.
 bool AllAdsFunctions::takePrimaryReward(std::uint64_t show) {
   if (show == 0 || show != primaryVideoOwed_) {
-    debugLine("ads: a reward of the primary network for no video of the game, ignored");
+    rewardDebugLine("ads: a reward of the primary network for no video of the game, ignored");
     return false;
   }
   primaryVideoOwed_ = 0;
@@ -196,7 +196,7 @@ void AllAdsFunctions::primaryVideoFailedToShow(std::uint64_t show) {
 
 void AllAdsFunctions::secondVideoEnded(std::uint64_t show, bool watched) {
   if (show == 0 || show != secondVideoOwed_) {
-    debugLine("ads: an end of the second network's video for no video on screen, ignored");
+    rewardDebugLine("ads: an end of the second network's video for no video on screen, ignored");
     return;
   }
   secondVideoOwed_ = 0;

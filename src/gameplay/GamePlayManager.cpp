@@ -26,8 +26,8 @@ std::int32_t readKey(const std::string& key) { return engine().store().getInt(ke
 void writeKey(const std::string& key, std::int32_t v) { engine().store().setInt(key, v); }
 void setTimeScale(float s) { engine().time().timeScale = s; }
 
-template <class R>
-void setActive(const R& r, bool on) {
+template <class C>
+void setActive(const Ref<C>& r, bool on) {
   if (auto* p = r.get()) {
     if constexpr (std::is_same_v<std::decay_t<decltype(*p)>, GameObject>)
       p->setActive(on);

@@ -7,7 +7,7 @@ namespace patrol {
 
 namespace {
 
-void setActive(const Ref<GameObject>& o, bool on) {
+void showObject(const Ref<GameObject>& o, bool on) {
   if (GameObject* g = o.get()) g->setActive(on);
 }
 
@@ -15,8 +15,8 @@ void setActive(const Ref<GameObject>& o, bool on) {
 // second of game time (Euler, about the propeller's own axes) while the engine runs.
 void runPropellers(bool engineOn, std::initializer_list<const Ref<GameObject>*> plain,
                    std::initializer_list<const Ref<GameObject>*> blurred, const Vec3& turn) {
-  for (auto* p : plain) setActive(*p, !engineOn);
-  for (auto* b : blurred) setActive(*b, engineOn);
+  for (auto* p : plain) showObject(*p, !engineOn);
+  for (auto* b : blurred) showObject(*b, engineOn);
   if (!engineOn) return;
   const float dt = Engine::get().time().deltaTime;
   for (auto* b : blurred)

@@ -19,7 +19,7 @@ std::vector<std::string>& watched() {
   return paths;
 }
 
-std::string unquote(const std::string& t) {
+std::string stripQuotes(const std::string& t) {
   return t.size() >= 2 && t.front() == '"' && t.back() == '"' ? t.substr(1, t.size() - 2) : t;
 }
 
@@ -37,7 +37,7 @@ json pose(const GameObject* o) {
 
 std::string watch(const std::vector<std::string>& args) {
   if (args.size() != 1) return "watch needs PATH";
-  const std::string path = unquote(args[0]);
+  const std::string path = stripQuotes(args[0]);
   if (!Engine::get().findPath(path)) return "no object at path '" + path + "'";
   watched().push_back(path);
   return {};
@@ -45,7 +45,7 @@ std::string watch(const std::vector<std::string>& args) {
 
 std::string setField(const std::vector<std::string>& args) {
   if (args.size() < 3) return "setfield needs PATH Type.field JSON";
-  const std::string path = unquote(args[0]);
+  const std::string path = stripQuotes(args[0]);
   GameObject* o = Engine::get().findPath(path);
   if (!o) return "no object at path '" + path + "'";
   const auto dot = args[1].find('.');

@@ -8,8 +8,6 @@ namespace patrol::ads::automation {
 
 namespace {
 
-AdWorld& world() { return AdWorld::get(); }
-
 std::string kindName(const UnitState& u) {
   switch (u.kind) {
     case UnitKind::Banner: return "banner";

@@ -6,8 +6,6 @@ namespace patrol::ads::stray {
 
 namespace {
 
-AdWorld& world() { return AdWorld::get(); }
-
 void raise(const std::shared_ptr<UnitState>& u, PrimaryEvent e, const std::string& message) {
   switch (e) {
     case PrimaryEvent::Loaded: u->loadedEvent.raise(); break;

@@ -168,4 +168,7 @@ class AdWorld {
   SdkThread primaryThread_{"primary-ads"}, secondThread_{"second-ads"};
 };
 
+// The one ad world of the process, as the networks and the automation reach it.
+inline AdWorld& world() { return AdWorld::get(); }
+
 }  // namespace patrol::ads

@@ -10,8 +10,6 @@ namespace patrol::ads {
 
 namespace {
 
-AdWorld& world() { return AdWorld::get(); }
-
 std::uint64_t nextTicket() {
   static std::atomic<std::uint64_t> ticket{0};
   return ++ticket;

@@ -7,8 +7,6 @@ namespace patrol::ads {
 
 namespace {
 
-AdWorld& world() { return AdWorld::get(); }
-
 void raiseError(const std::string& message) {
   world().soon(Network::Second, [message] {
     world().emit([&] { world().forEachListener([&](SecondNetworkListener& l) { l.onNetworkError(message); }); });

@@ -7,6 +7,8 @@
 
 namespace patrol {
 
+inline constexpr float kPi = 3.14159265358979f;
+
 using Vec2 = glm::vec2;
 using Vec3 = glm::vec3;
 using Vec4 = glm::vec4;

@@ -73,7 +73,6 @@ std::vector<Vec3> MeshData::triangleList() const {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 
 MeshData makeBox() {
   MeshData m;

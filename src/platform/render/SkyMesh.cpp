@@ -7,7 +7,6 @@ namespace patrol {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 
 // Cloud noise: the same tiling value noise the textures use, sampled bilinearly.
 float cloudNoise(Vec2 uv) {
@@ -25,9 +24,9 @@ float smooth(float e0, float e1, float x) {
   return t * t * (3.f - 2.f * t);
 }
 
-std::uint8_t unorm(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+std::uint8_t skyUnorm(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
 
-void hashMix(std::uint64_t& h, const void* data, size_t n) {
+void skyHash(std::uint64_t& h, const void* data, size_t n) {
   const auto* p = static_cast<const unsigned char*>(data);
   for (size_t i = 0; i < n; ++i) {
     h ^= p[i];
@@ -57,7 +56,7 @@ std::uint64_t skyHash(const SkyParams& s) {
   const float f[] = {s.top.x,           s.top.y,           s.top.z,           s.horizon.x,  s.horizon.y,  s.horizon.z, s.bottom.x,
                      s.bottom.y,        s.bottom.z,        s.sunDirection.x,  s.sunDirection.y, s.sunDirection.z, s.sunColor.x, s.sunColor.y,
                      s.sunColor.z,      s.sunSize,         s.stars,           s.clouds,     s.cloudColor.x, s.cloudColor.y, s.cloudColor.z};
-  hashMix(h, f, sizeof f);
+  skyHash(h, f, sizeof f);
   return h;
 }
 
@@ -68,7 +67,7 @@ SkyDome buildSkyDome(const SkyParams& s) {
   constexpr int kSegments = 96;
   const int rings = static_cast<int>(sizeof elevations / sizeof elevations[0]);
   auto add = [&](const Vec3& d, const Vec3& c) {
-    dome.vertices.push_back({d.x, d.y, d.z, unorm(c.x), unorm(c.y), unorm(c.z), 255});
+    dome.vertices.push_back({d.x, d.y, d.z, skyUnorm(c.x), skyUnorm(c.y), skyUnorm(c.z), 255});
     return static_cast<std::uint32_t>(dome.vertices.size() - 1);
   };
   for (int r = 0; r < rings; ++r) {

@@ -14,7 +14,6 @@ namespace patrol {
 namespace {
 
 using V = Vec2;
-constexpr float kPi = 3.14159265f;
 
 float circle(V p, V c, float r) { return glm::length(p - c) - r; }
 float box(V p, V c, V half, float r) {

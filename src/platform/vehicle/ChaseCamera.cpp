@@ -14,7 +14,6 @@ namespace patrol {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 
 float wrapAngle(float a) {
   while (a > kPi) a -= 2.f * kPi;

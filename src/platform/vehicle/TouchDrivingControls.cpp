@@ -33,7 +33,7 @@ class TouchInputStage : public EngineSystem {
 };
 
 const Vec4 kPanel{0.05f, 0.09f, 0.2f, 0.55f};
-const Vec4 kAccent{0.12f, 0.42f, 0.95f, 0.7f};
+const Vec4 kTouchAccent{0.12f, 0.42f, 0.95f, 0.7f};
 const Vec4 kBoost{0.95f, 0.62f, 0.1f, 0.7f};
 const Vec4 kBoostLit{1.f, 0.84f, 0.3f, 1.f};  // while the car boosts
 
@@ -85,7 +85,7 @@ void TouchDrivingControls::build() {
   };
   left_.reset(button("SteerLeft", "\u25C0", 0.f, Vec2(48, 48), Vec2(230, 230), kPanel, 96));
   right_.reset(button("SteerRight", "\u25B6", 0.f, Vec2(302, 48), Vec2(230, 230), kPanel, 96));
-  gas_.reset(button("Accelerate", "GAS", 1.f, Vec2(48, 48), Vec2(230, 280), kAccent, 48));
+  gas_.reset(button("Accelerate", "GAS", 1.f, Vec2(48, 48), Vec2(230, 280), kTouchAccent, 48));
   brake_.reset(button("Brake", "BRAKE", 1.f, Vec2(302, 48), Vec2(210, 210), kPanel, 40));
   boost_.reset(button("Boost", "BOOST", 1.f, Vec2(48, 352), Vec2(230, 130), kBoost, 40));
   Button* a = button("AutoAccelerate", "AUTO", 1.f, Vec2(302, 282), Vec2(210, 110), kPanel, 36);
@@ -108,7 +108,7 @@ void TouchDrivingControls::ToggleAutoAccelerate() {
 void TouchDrivingControls::update() {
   if (Text* t = autoLabel_.get()) t->text = autoAccelerate() ? "AUTO ON" : "AUTO";
   if (Button* a = auto_.get())
-    if (auto* img = a->gameObject()->getComponent<Image>()) img->color = autoAccelerate() ? kAccent : kPanel;
+    if (auto* img = a->gameObject()->getComponent<Image>()) img->color = autoAccelerate() ? kTouchAccent : kPanel;
   // The boost button lights up (full colour, a white rim) for as long as the car boosts,
   // whichever device asked for the boost.
   const VehicleController* v = VehicleController::current();

@@ -43,7 +43,6 @@ namespace {
 
 constexpr float kGravity = 9.81f;
 constexpr float kAirDensity = 1.2f;  // kg/m^3
-constexpr float kPi = 3.14159265f;
 
 std::vector<Ref<VehicleController>>& enableOrder() {
   static std::vector<Ref<VehicleController>> v;

@@ -16,7 +16,6 @@ namespace patrol {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr double kFrame = 1.0 / 60.0;
 
 float wrap(float a) {

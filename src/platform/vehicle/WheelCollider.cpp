@@ -16,7 +16,6 @@
 namespace patrol {
 
 namespace {
-constexpr float kPi = 3.14159265f;
 
 btRaycastVehicle* vehicleOf(Rigidbody* rb, bool create) {
   PhysicsWorld* w = PhysicsWorld::instance();
