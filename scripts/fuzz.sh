@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (ASan + UBSan) and runs each for a while on a copy of
 # its corpus. Usage: scripts/fuzz.sh [seconds per target, default 20]. A crash fails the run and
-# leaves its input in build-fuzz/findings/.
+# leaves its input in build-fuzz/findings/. PATROL_FUZZ_TARGETS picks some of the targets
+# ("scene store", say); all five by default.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 secs="${1:-20}"
@@ -13,10 +14,9 @@ if [ "${PATROL_FUZZ_BUILT:-0}" != "1" ]; then
 fi
 mkdir -p "$dir/findings"
 status=0
-for target in scene store script course vehicles; do
+for target in ${PATROL_FUZZ_TARGETS:-scene store script course vehicles}; do
   work="$(mktemp -d)"
   cp -r "$root/fuzz/corpus/$target/." "$work/"
-  echo "fuzz_$target: ${secs}s"
   dict=()
   if [[ -f "$root/fuzz/$target.dict" ]]; then dict=(-dict="$root/fuzz/$target.dict"); fi
   if ! (cd "$dir/findings" && "$dir/fuzz/fuzz_$target" "$work" -max_total_time="$secs" -rss_limit_mb=4096 -timeout=20 \
@@ -24,7 +24,7 @@ for target in scene store script course vehicles; do
     echo "fuzz_$target found a failure:"; grep -aE "ERROR|SUMMARY|Test unit written" "$dir/findings/fuzz_$target.log" | head -5
     status=1
   else
-    grep -aE "^stat::number_of_executed_units|^Done" "$dir/findings/fuzz_$target.log" | head -2
+    echo "fuzz_$target: ${secs}s, $(grep -aE "^stat::number_of_executed_units" "$dir/findings/fuzz_$target.log" | head -1)"
   fi
   rm -rf "$work"
 done

@@ -5,11 +5,19 @@
 # networks, analytics, sound, video) under ThreadSanitizer. PATROL_QUICK=1 runs the main suite only.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/phase.sh"
+phase "setup"
 bash "$root/scripts/setup.sh"
 export PATROL_BUILD_DIR="${PATROL_BUILD_DIR:-$root/build}"
-bash "$root/scripts/build.sh" -DPATROL_WERROR=ON -DPATROL_TESTS=ON -DPATROL_BENCH=ON
+phase "build"
+# Optimised as a player gets it, with the asserts left on so the whole suite checks them, and
+# line tables only for debug information (backtraces keep file and line; a quarter less compile).
+bash "$root/scripts/build.sh" -DPATROL_WERROR=ON -DPATROL_TESTS=ON -DPATROL_BENCH=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1"
 export SDL_AUDIODRIVER=dummy
+phase "test suite"
 ctest --test-dir "$PATROL_BUILD_DIR" -j"$(nproc)" --output-on-failure --timeout 900
 if [ "${PATROL_QUICK:-0}" != "1" ]; then
   bash "$root/scripts/sanitize.sh" "${PATROL_MONKEY_EVENTS:-20000}"
 fi
+phase "all passed"

@@ -361,6 +361,12 @@ TEST_F(AdsHostileEvents, SeveralThreadsFiringCallbacksAtOncePayOncePerWatchedVid
     EXPECT_TRUE(GamePlayManagerStatics::car2gpreward);
     if (HasFailure()) break;
   }
+  // On a loaded machine the firing threads may barely have run during the rounds: give them
+  // the chance to fire their share before stopping them (bounded, so a hang still fails).
+  for (int wait = 0; fired.load() <= 40 && wait < 3000; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    frames(1);
+  }
   stop = true;
   for (auto& t : threads) t.join();
   EXPECT_GT(fired.load(), 40);
