@@ -227,7 +227,7 @@ void AllAdsFunctions::rewardDispatch() {
   }
   // A video watched with no offer raised (the main menu's, level selection's): it earns nothing,
   // and nothing on screen says otherwise.
-  debugLine("ads: a watched video with no reward offer raised; nothing granted");
+  rewardDebugLine("ads: a watched video with no reward offer raised; nothing granted");
 }
 
 // The trial vehicle takes the driven one's place on the live gameplay controller. The stored
