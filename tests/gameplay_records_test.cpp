@@ -123,8 +123,6 @@ TEST(GameplayRecords, StarsFollowTheParTimesAndNeverGoDown) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     GameRun run = playLevel({2, 4, {}}, finishAfter(c.frames, 2, 4) + "frames 120\ndump\n", opts);
-    if (run.exitCode != 0 && run.err.find("Course.par") != std::string::npos && run.err.find("unknown field") != std::string::npos)
-      GTEST_SKIP() << "the course data carries no par times in this build";
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(key(run.last(), "StarsMode2Level4"), c.kept);
     EXPECT_EQ(hudClock(run.last())["earned"], c.earned);

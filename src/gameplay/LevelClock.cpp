@@ -14,31 +14,8 @@
 
 namespace patrol {
 
-namespace levelrecord {
-
-int starsFor(std::int32_t ms, Vec2 par) {
-  auto beats = [ms](float seconds) {
-    return seconds > 0.f && static_cast<double>(ms) <= std::llround(static_cast<double>(seconds) * 1000.0);
-  };
-  if (!beats(par.x)) return 1;
-  return beats(par.y) ? 3 : 2;
-}
-
-}  // namespace levelrecord
 
 namespace {
-
-// The par times of the course being played, as its data gives them ("par": [twoStarSeconds,
-// threeStarSeconds], read and checked by the course); 0 where it has none.
-Vec2 parOfPlayingCourse() {
-  const Course* course = Course::active();
-  if (!course) return Vec2(0.f);
-  const FieldInfo* f = course->typeInfo()->findField("par");
-  if (!f) return Vec2(0.f);
-  const json p = f->dump(*course);
-  if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number()) return Vec2(0.f);
-  return Vec2(p[0].get<float>(), p[1].get<float>());
-}
 
 const Vec4 kLit{1.f, 0.773f, 0.192f, 1.f};       // the gold of an earned star
 const Vec4 kUnlit{0.23f, 0.28f, 0.38f, 0.9f};   // a star missed
@@ -74,7 +51,9 @@ std::int32_t LevelClock::elapsedMs() const {
 bool LevelClock::recordCompletion(int mode, int level) {
   stopped_ = true;
   const std::int32_t ms = elapsedMs();
-  earned = levelrecord::starsFor(ms, parOfPlayingCourse());
+  // The par times the course's data carries (none: one star for any finish).
+  const Course* course = Course::active();
+  earned = course ? course->par.starsFor(static_cast<float>(ms) / 1000.f) : 1;
   bool record = false;
   std::int32_t best = ms;
   if (mode >= 1 && mode <= 5 && level >= 1 && level <= 10) {

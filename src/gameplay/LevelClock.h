@@ -22,12 +22,6 @@
 
 namespace patrol {
 
-namespace levelrecord {
-// Stars a finish in `ms` earns against par times in seconds (x two stars, y three): 1 for
-// finishing, 2 at or under x, 3 at or under y as well. A missing par (0) earns no more than 1.
-int starsFor(std::int32_t ms, Vec2 par);
-}  // namespace levelrecord
-
 class LevelClock : public Component {
  public:
   static inline Ref<LevelClock> instance;
