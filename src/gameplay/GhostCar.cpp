@@ -13,6 +13,7 @@
 #include "platform/render/Scene3D.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/vehicle/VehicleModel.h"
+#include "state/Facts.h"
 #include "state/Handover.h"
 #include "state/Keys.h"
 
@@ -29,7 +30,7 @@ constexpr std::uint32_t kVersion = 1;
 constexpr std::size_t kHeader = 4 + 7 * 4;       // magic and seven u32
 constexpr std::size_t kSample = 7 * 4;           // position and rotation, float32
 constexpr std::uint32_t kMaxSamples = 36000;     // an hour at ten a second
-constexpr int kVehicles = 15;
+constexpr std::uint32_t kMaxVehicle = 255;  // the scene's own vehicle list is checked on load
 
 std::uint32_t fnv1a(const char* p, std::size_t n) {
   std::uint32_t h = 2166136261u;
@@ -85,7 +86,7 @@ bool decode(const std::string& b, int mode, int level, GhostRun& out, std::strin
   if (getU32(b, 8) != static_cast<std::uint32_t>(mode) || getU32(b, 12) != static_cast<std::uint32_t>(level))
     return why = "it belongs to another level", false;
   const std::uint32_t vehicle = getU32(b, 16), timeMs = getU32(b, 20), every = getU32(b, 24), count = getU32(b, 28);
-  if (vehicle >= kVehicles) return why = "its vehicle " + std::to_string(vehicle) + " does not exist", false;
+  if (vehicle > kMaxVehicle) return why = "its vehicle " + std::to_string(vehicle) + " does not exist", false;
   if (every < 1 || every > 60) return why = "its sample rate is out of range", false;
   if (count < 2 || count > kMaxSamples || timeMs > INT32_MAX) return why = "its length is out of range", false;
   if (b.size() != kHeader + std::size_t{count} * kSample + 4) return why = "its size does not match its samples", false;
@@ -120,7 +121,7 @@ bool levelKnown(int& mode, int& level) {
   GamePlayManager* gm = GamePlayManager::instance.get();
   mode = LevelSelectionStatics::modeValue;
   level = gm ? gm->currentLevel : 0;
-  return gm && mode >= 1 && mode <= 5 && level >= 1 && level <= 10;
+  return gm && facts::isMode(mode) && facts::isLevel(level);
 }
 
 // Every part of the model see-through and a little paler, with no shadow.
@@ -158,6 +159,14 @@ void GhostCar::load(int mode, int level) {
   if (f.status == os::FileStatus::Missing) return;  // no best run yet
   std::string why = f.why;
   if (f.status == os::FileStatus::Ok && ghostfile::decode(f.text, mode, level, replay_, why)) {
+    const GamePlayManager* gm = GamePlayManager::instance.get();
+    if (!gm || replay_.vehicle >= static_cast<int>(gm->_cars.size())) {
+      why = "its vehicle " + std::to_string(replay_.vehicle) + " is not in the garage";
+      replay_ = GhostRun{};
+      Engine::get().log().warning("ghost " + file.substr(file.find_last_of('/') + 1) + " refused: " + why +
+                                  "; the level is driven without a ghost");
+      return;
+    }
     GameObject* g = Engine::get().createObject("Ghost");
     g->setActive(false);
     auto* model = g->addComponent<VehicleModel>();

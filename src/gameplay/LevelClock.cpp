@@ -9,6 +9,7 @@
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
 #include "platform/store/SettingsStore.h"
+#include "state/Facts.h"
 #include "state/Handover.h"
 #include "state/Keys.h"
 
@@ -56,7 +57,7 @@ bool LevelClock::recordCompletion(int mode, int level) {
   earned = course ? course->par.starsFor(static_cast<float>(ms) / 1000.f) : 1;
   bool record = false;
   std::int32_t best = ms;
-  if (mode >= 1 && mode <= 5 && level >= 1 && level <= 10) {
+  if (facts::isMode(mode) && facts::isLevel(level)) {
     SettingsStore& store = Engine::get().store();
     const std::string bestKey = keys::BestTimeMs(mode, level), starsKey = keys::Stars(mode, level);
     const std::int32_t before = store.getInt(bestKey);

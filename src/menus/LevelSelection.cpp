@@ -104,9 +104,9 @@ std::vector<Ref<GameObject>>* LevelSelection::lockOverlays(int mode) {
 
 bool LevelSelection::levelOfButton(const GameObject* button, int& mode, int& level) {
   if (!button) return false;
-  for (int m = 1; m <= 5; ++m) {
+  for (int m = 1; m <= facts::kModes; ++m) {
     const auto& overlays = *lockOverlays(m);
-    for (size_t j = 0; j < overlays.size() && j < 10; ++j)
+    for (size_t j = 0; j < overlays.size() && j < static_cast<size_t>(facts::kLevelsPerMode); ++j)
       if (const GameObject* o = overlays[j].get(); o && o->parent() == button) {
         mode = m;
         level = static_cast<int>(j) + 1;

@@ -6,6 +6,7 @@
 #include "menus/MenuCommon.h"
 #include "platform/content/Registry.h"
 #include "platform/ui/Ui.h"
+#include "state/Facts.h"
 #include "state/Keys.h"
 #include "state/LevelTimes.h"
 
@@ -37,11 +38,11 @@ void LevelRecord::update() {
 }
 
 void ModeStars::update() {
-  if (mode < 1 || mode > 5) return;
+  if (!facts::isMode(mode)) return;
   int total = 0;
-  for (int n = 1; n <= 10; ++n) total += std::clamp(menus::readInt(keys::Stars(mode, n)), 0, 3);
+  for (int n = 1; n <= facts::kLevelsPerMode; ++n) total += std::clamp(menus::readInt(keys::Stars(mode, n)), 0, 3);
   if (GameObject* c = gameObject()->findChild("Count"))
-    if (auto* t = c->getComponent<Text>()) t->text = std::to_string(total) + " / 30";
+    if (auto* t = c->getComponent<Text>()) t->text = std::to_string(total) + " / " + std::to_string(3 * facts::kLevelsPerMode);
 }
 
 }  // namespace patrol
