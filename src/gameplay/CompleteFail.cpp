@@ -1,5 +1,6 @@
 #include "gameplay/CompleteFail.h"
 
+#include "gameplay/LevelClock.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
@@ -49,6 +50,7 @@ void CompleteFail::enterZone(GameObject& zone) {
     return;
   }
   if (tag == "Finish" && !GamePlayManager::isLevelComplete) {
+    if (LevelClock* clock = LevelClock::instance.get()) clock->finishReached();
     engine().time().timeScale = 0.1f;
     engine().log().info("when finish triggered...");
     if (GameObject* burst = zone.child(0))

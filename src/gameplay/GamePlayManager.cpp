@@ -6,6 +6,7 @@
 
 #include "ads/AllAdsFunctions.h"
 #include "gameplay/CompleteFail.h"
+#include "gameplay/LevelClock.h"
 #include "menus/Promotions.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/content/Registry.h"
@@ -319,6 +320,8 @@ void GamePlayManager::LevelComplete() {
                                 (facts::isMode(m) ? " of mode " + std::to_string(m) : std::string());
       cash::move(engine().random().range(facts::kLevelRewardMin, facts::kLevelRewardMax + 1), cash::Reason::LevelReward, which);
     }
+    // The run's time, best time and stars, in the same commit as the outcome.
+    if (LevelClock* clock = LevelClock::instance.get()) clock->recordCompletion(m, currentLevel);
   }
   adsOnOutcomePanels();
   if (AllAdsFunctions* a = adService()) a->showReelAdMobInterstital();

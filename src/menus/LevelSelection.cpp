@@ -102,6 +102,20 @@ std::vector<Ref<GameObject>>* LevelSelection::lockOverlays(int mode) {
   }
 }
 
+bool LevelSelection::levelOfButton(const GameObject* button, int& mode, int& level) {
+  if (!button) return false;
+  for (int m = 1; m <= facts::kModes; ++m) {
+    const auto& overlays = *lockOverlays(m);
+    for (size_t j = 0; j < overlays.size() && j < static_cast<size_t>(facts::kLevelsPerMode); ++j)
+      if (const GameObject* o = overlays[j].get(); o && o->parent() == button) {
+        mode = m;
+        level = static_cast<int>(j) + 1;
+        return true;
+      }
+  }
+  return false;
+}
+
 int LevelSelection::activeLevelPanel() const {
   for (int m = 1; m <= facts::kModes; ++m)
     if (isActive(levelPanel(m))) return m;

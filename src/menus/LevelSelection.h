@@ -68,6 +68,9 @@ class LevelSelection : public Component, public LevelSelectionStatics {
   void openPromoLinkA();
   void openPromoLinkB();
 
+  // Mode (1..5) and level (1..10) of a level button: the parent of one of the lock overlays.
+  bool levelOfButton(const GameObject* button, int& mode, int& level);
+
  private:
   const Ref<GameObject>& levelPanel(int mode) const;
   std::vector<Ref<GameObject>>* lockOverlays(int mode);

@@ -21,4 +21,14 @@ inline std::string Unlockmode(int mode) { return "Unlockmode" + std::to_string(m
 inline std::string CashRewarded(int mode) { return "CashRewarded" + std::to_string(mode); }                // 1..5
 inline std::string VehicleOwned(int index) { return "Vehicle" + std::to_string(index); }                   // 0..14
 
+// Our own records of how well each level went, per mode 1..5 and level 1..10:
+// the best finishing time in whole milliseconds of game time (0 none yet), and the stars
+// earned, 1..3, never lowered (0 none yet).
+inline std::string BestTimeMs(int mode, int level) {
+  return "BestTimeMsMode" + std::to_string(mode) + "Level" + std::to_string(level);
+}
+inline std::string Stars(int mode, int level) { return "StarsMode" + std::to_string(mode) + "Level" + std::to_string(level); }
+// Our own: the ghost of the best run is driven beside the player (0 on, also when missing; 1 off).
+inline constexpr const char* GhostCar = "GhostCar";
+
 }  // namespace patrol::keys

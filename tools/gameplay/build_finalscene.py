@@ -206,6 +206,10 @@ def hud():
          "children": [{"name": "Icon", "components": [rect(stretch=True), text("\u21ba", 84)]}]},
         button("TrialButton", "TRY CARS", "unlockCarGamePlay", 20, anchor=(1, 1), pos=(-340, -32), size=(300, 130),
                pivot=(1, 1), color=GOLD, caption_color=NAVY, caption_size=44),
+        # The level clock: under the buttons of the top-right corner (no ad goes there), right of
+        # the level and cash badges in portrait.
+        {"name": "ClockBadge", "components": [rect((1, 1), (-32, -186), (300, 100), (1, 1)), portrait((-32, -290)), image(PANEL)],
+         "children": [label("ClockText", "0:00.00", 50, WHITE, box=(280, 80))]},
     ]
     speedo = {"name": "Speedometer", "components": [rect((0.5, 0), (0, 32), (440, 170), (0.5, 0)), image(PANEL, radius=36)],
               "children": [
@@ -237,7 +241,13 @@ def hud():
                             "speedDial": "Canvas/HUD/Speedometer/SpeedDial",
                             "hintText": "Canvas/HUD/ControlsHint/HintText",
                             "hintPanel": "Canvas/HUD/ControlsHint",
-                            "rewardText": "Canvas/CompletePanel/Card/Reward/Amount"}],
+                            "rewardText": "Canvas/CompletePanel/Card/Reward/Amount"},
+                           {"type": "LevelClock", "clockText": "Canvas/HUD/ClockBadge/ClockText",
+                            "timeText": "Canvas/CompletePanel/Card/Times/Time",
+                            "bestText": "Canvas/CompletePanel/Card/Times/Best",
+                            "recordBadge": "Canvas/CompletePanel/Card/Record",
+                            "stars": [f"Canvas/CompletePanel/Card/Stars/Star{k}" for k in range(1, 4)]},
+                           {"type": "GhostCar"}],
             "children": top + [speedo, hint]}
 
 
@@ -273,16 +283,24 @@ def complete_panel():
     # The outcome rectangle takes the bottom-left corner: the card stands right of it.
     return {"name": "CompletePanel", "active": False, "components": backdrop() + [first_focus("Canvas/CompletePanel/Card/NextButton")],
             "children": [
-        card("Card", (980, 760), pos=(160, 0), portrait_pos=(0, 0), children=[
-            label("Title", "LEVEL COMPLETE!", 84, GOLD, pos=(0, 270), box=(900, 120)),
-            {"name": "Stars", "components": [rect((0.5, 0.5), (0, 140), (420, 120))], "children": [
+        # The stars earned (grey where missed; the level clock lights them one by one), the run's
+        # time beside the level's best, and a badge when the best was beaten.
+        card("Card", (980, 880), pos=(160, 0), portrait_pos=(0, 0), children=[
+            label("Title", "LEVEL COMPLETE!", 84, GOLD, pos=(0, 330), box=(900, 120)),
+            {"name": "Stars", "components": [rect((0.5, 0.5), (0, 200), (420, 120))], "children": [
                 {"name": f"Star{k}", "components": [rect((0.5, 0.5), ((k - 2) * 130, 0), (110, 110)), image(GOLD, sprite="star")]}
                 for k in range(1, 4)]},
-            {"name": "Reward", "components": [rect((0.5, 0.5), (0, 40), (600, 70))], "children": [
+            {"name": "Record", "active": False,
+             "components": [rect((0.5, 0.5), (340, 200), (220, 70)), image(RED, radius=20)],
+             "children": [label("Label", "NEW RECORD", 34, WHITE, box=(210, 60))]},
+            {"name": "Times", "components": [rect((0.5, 0.5), (0, 95), (900, 70))], "children": [
+                label("Time", "TIME 0:00.00", 46, WHITE, pos=(-215, 0), box=(420, 70)),
+                label("Best", "BEST 0:00.00", 46, MUTED, pos=(215, 0), box=(420, 70))]},
+            {"name": "Reward", "components": [rect((0.5, 0.5), (0, 15), (600, 70))], "children": [
                 coin((210, 0), 56), label("Amount", "+0", 56, GOLD, pos=(90, 0), box=(300, 70), align="left")]},
-            button("NextButton", "NEXT LEVEL", "Next", pos=(0, -90), color=GOLD, caption_color=NAVY),
-            button("RestartButton", "REPLAY", "Restart", pos=(-140, -250), size=(240, 120), color=GREY, caption_size=44),
-            button("HomeButton", "HOME", "mainMenu", pos=(140, -250), size=(240, 120), color=GREY, caption_size=44),
+            button("NextButton", "NEXT LEVEL", "Next", pos=(0, -120), color=GOLD, caption_color=NAVY),
+            button("RestartButton", "REPLAY", "Restart", pos=(-140, -300), size=(240, 120), color=GREY, caption_size=44),
+            button("HomeButton", "HOME", "mainMenu", pos=(140, -300), size=(240, 120), color=GREY, caption_size=44),
         ]),
     ]}
 
