@@ -1,8 +1,10 @@
 // Process start to the first non-black picture on screen: starts the command given, then
-// reads the X server's copy of every mapped window of at least 320x180 pixels until one shows
+// reads the X server's copy of each mapped window of at least 320x180 pixels that the command
+// made (_NET_WM_PID) until one shows
 // a pixel that is not black, and prints the milliseconds from just before the start. Ends the
 // command (SIGTERM) afterwards. Built by bench/first_frame.sh; needs DISPLAY.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <signal.h>
 #include <stdio.h>
@@ -23,7 +25,23 @@ static int ignoreErrors(Display* d, XErrorEvent* e) {
   return 0;  // a window that went away between the query and the read
 }
 
-static int lit(Display* d, Window w) {
+// The process that made a window, as the window says (_NET_WM_PID), or 0.
+static long windowPid(Display* d, Window w) {
+  static Atom pidAtom = None;
+  if (pidAtom == None) pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+  Atom type;
+  int format;
+  unsigned long n, after;
+  unsigned char* data = NULL;
+  long pid = 0;
+  if (XGetWindowProperty(d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) == Success && data && n == 1)
+    pid = (long)*(unsigned long*)data;
+  if (data) XFree(data);
+  return pid;
+}
+
+static int lit(Display* d, Window w, pid_t owner) {
+  if (windowPid(d, w) != owner) return 0;  // another program's window
   XWindowAttributes a;
   if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable || a.width < 320 || a.height < 180) return 0;
   XImage* img = XGetImage(d, w, 0, 0, (unsigned)a.width, (unsigned)a.height, AllPlanes, ZPixmap);
@@ -64,7 +82,7 @@ int main(int argc, char** argv) {
     unsigned n = 0;
     if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) {
       for (unsigned i = 0; i < n && found < 0; ++i)
-        if (lit(d, kids[i])) found = nowMs() - t0;
+        if (lit(d, kids[i], child)) found = nowMs() - t0;
       if (kids) XFree(kids);
     }
     if (found < 0) usleep(1000);

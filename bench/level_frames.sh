@@ -38,7 +38,10 @@ trap 'rm -rf "$data"; [ -n "${xvfb:-}" ] && kill $xvfb 2>/dev/null || true' EXIT
   echo "quit"
 } >"$data/script"
 "$build/patrol" "${args[@]}" --render-timing --data-dir "$data" --content-dir "$root/content" --width 1280 --height 720 \
-  --scene LevelSelection --seed 1 --script "$data/script" 2>/dev/null | tail -1 | python3 -c '
+  --scene LevelSelection --seed 1 --script "$data/script" 2>/dev/null | tail -1 >"$data/dump"
+python3 - "$data/dump" <<'PY'
 import json, sys
-r = json.loads(sys.stdin.read())["render"]
-print(f"p50 {r[\"wholeFrameMs\"][\"p50\"]:.2f} ms  p95 {r[\"wholeFrameMs\"][\"p95\"]:.2f} ms  over33 {r[\"framesOver33ms\"]} of {r[\"frames\"]}  triangles {r[\"triangles\"]}  draws {r[\"drawCalls\"]}  ourCpu p50 {r[\"ourFrameMs\"][\"p50\"]:.2f}")'
+r = json.load(open(sys.argv[1]))["render"]
+w, o = r["wholeFrameMs"], r["ourFrameMs"]
+print(f"p50 {w['p50']:.2f} ms  p95 {w['p95']:.2f} ms  over33 {r['framesOver33ms']} of {r['frames']}  triangles {r['triangles']}  draws {r['drawCalls']}  ourCpu p50 {o['p50']:.2f}")
+PY
