@@ -12,7 +12,7 @@ level="${4:-10}"
 results=()
 for _ in $(seq "$runs"); do
   data="$(mktemp -d)"
-  results+=("$(python3 - "$build/patrol" "$data" "$root/content" "$mode" "$level" <<'PY'
+  results+=("$(python3 - "$build/patrol" "$data" "${CONTENT:-$root/content}" "$mode" "$level" <<'PY'
 import json, subprocess, sys, time
 exe, data, content, mode, level = sys.argv[1:6]
 script = (f"set Unlockmode{mode} 1\n" if int(mode) > 1 else "") + f"set LevelsCompletedMode{mode} 9\nframes 2\n" \

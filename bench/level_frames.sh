@@ -37,7 +37,7 @@ trap 'rm -rf "$data"; [ -n "${xvfb:-}" ] && kill $xvfb 2>/dev/null || true' EXIT
   echo "dump"
   echo "quit"
 } >"$data/script"
-"$build/patrol" "${args[@]}" --render-timing --data-dir "$data" --content-dir "$root/content" --width 1280 --height 720 \
+"$build/patrol" "${args[@]}" --render-timing --data-dir "$data" --content-dir "${CONTENT:-$root/content}" --width 1280 --height 720 \
   --scene LevelSelection --seed 1 --script "$data/script" 2>/dev/null | tail -1 >"$data/dump"
 python3 - "$data/dump" <<'PY'
 import json, sys

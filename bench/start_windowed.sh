@@ -21,7 +21,7 @@ export DISPLAY="$display" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 cc -O2 -o "$work/watch" "$root/bench/first_frame_watch.c" -lX11
 data="$work/data"
 mkdir -p "$data"
-game=("$build/patrol" --data-dir "$data" --content-dir "$root/content" --width 1280 --height 720)
+game=("$build/patrol" --data-dir "$data" --content-dir "${CONTENT:-$root/content}" --width 1280 --height 720)
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
 first_dump() {  # milliseconds to the first dump line
   python3 - "$@" <<'PY'
