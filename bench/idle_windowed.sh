@@ -21,10 +21,13 @@ median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
 declare -a shown unfocused hidden
 for _ in $(seq "$runs"); do
   data="$(mktemp -d)"
-  "$build/patrol" --data-dir "$data" --content-dir "$root/content" --width 1280 --height 720 --scene MainMenu --verbose >"$data/log" 2>&1 &
+  "$build/patrol" --data-dir "$data" --content-dir "${CONTENT:-$root/content}" --width 1280 --height 720 --scene MainMenu --verbose >"$data/log" 2>&1 &
   pid=$!
   win=""
-  for _ in $(seq 100); do win=$(xdotool search --onlyvisible --pid "$pid" --name Patrol 2>/dev/null | head -1) && [ -n "$win" ] && break; sleep 0.1; done
+  for _ in $(seq 300); do win=$(xdotool search --onlyvisible --pid "$pid" --name Patrol 2>/dev/null | head -1) && [ -n "$win" ] && break; sleep 0.1; done
+  if [ -z "$win" ]; then  # no window came up: end the game, try again
+    kill -TERM "$pid"; wait "$pid" || true; rm -rf "$data"; continue
+  fi
   xdotool windowfocus "$win" 2>/dev/null || true
   sleep 3  # past the start-up
   measure() { local a b; a=$(cpu "$pid"); sleep 10; b=$(cpu "$pid"); echo "scale=1; ($b - $a) * 100 / $hz / 10" | bc; }

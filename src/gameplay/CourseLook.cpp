@@ -80,16 +80,31 @@ Palette paletteFor(const std::string& theme) {
 
 void MeshBuilder::add(const char* prim, const Vec3& centre, const Quat& rot, const Vec3& size, const Vec4& color) {
   static const char* names[] = {"box", "bevelbox", "cylinder", "cone", "sphere", "plane", "ring", "wedge"};
-  static std::shared_ptr<const MeshData> cache[std::size(names)];
-  const MeshData* m = nullptr;
+  static std::shared_ptr<const MeshData> cache[std::size(names)], low[std::size(names)];
+  const MeshData *m = nullptr, *coarse = nullptr;
   for (size_t i = 0; i < std::size(names); ++i)
     if (std::string_view(prim) == names[i]) {
       if (!cache[i]) cache[i] = builtinMesh(names[i]);
+      if (!low[i]) low[i] = builtinMeshLow(names[i]);
       m = cache[i].get();
+      coarse = low[i].get();
     }
   if (!m) return;
   const Mat4 t = glm::translate(Mat4(1.f), centre) * glm::mat4_cast(rot) * glm::scale(Mat4(1.f), size);
-  data->append(*m, t, color);
+  if (cell <= 0.f) {
+    data->append(*m, t, color);
+    return;
+  }
+  Square& sq = cells[{static_cast<int>(std::floor(centre.x / cell)), static_cast<int>(std::floor(centre.z / cell))}];
+  for (auto& l : sq.lods)
+    if (!l) l = std::make_shared<MeshData>();
+  sq.lods[0]->append(*m, t, color);
+  if (!lods) return;
+  sq.lods[1]->append(*coarse, t, color);
+  // The middle one of the three extents: a pole or a rail is thin across one way at least.
+  const Vec3 e = glm::abs(size);
+  const float middle = std::max(std::min(e.x, e.y), std::min(std::max(e.x, e.y), e.z));
+  if (middle >= 0.5f) sq.lods[2]->append(*coarse, t, color);
 }
 
 void MeshBuilder::beam(const Vec3& a, const Vec3& b, float w, float h, const Vec4& color, const char* prim) {

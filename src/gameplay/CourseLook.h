@@ -4,6 +4,7 @@
 // water. Used by the course's build and by the moving traffic. Positions are world metres;
 // yaw in degrees, 0 along +Z, positive turning right.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,13 +40,30 @@ struct Dice {
 };
 
 // A mesh under construction: built-in primitives (Mesh.h) appended with a transform and a tint.
+// Scenery spread along a whole course is better cut up: with a cell size, each primitive goes
+// to the meshes of the square of ground its centre stands on, so the renderer leaves out the
+// squares behind the camera or past the fog instead of drawing the course whole every frame.
+// Each square has three levels of detail: as built; with the primitives of fewer faces
+// (builtinMeshLow); and those alone that are half a metre or more across both ways (walls, tree
+// crowns, barriers, lit windows: no posts, bands, cones or signs' bars), for the far end of the fog.
 struct MeshBuilder {
-  std::shared_ptr<MeshData> data = std::make_shared<MeshData>();
+  MeshBuilder() = default;
+  explicit MeshBuilder(float cellSize, bool withLods = false) : cell(cellSize), lods(withLods) {}
+  std::shared_ptr<MeshData> data = std::make_shared<MeshData>();  // everything, without cells
+  float cell = 0.f;                                                // metres; 0: one mesh
+  bool lods = false;                                               // the two simpler levels too
+  struct Square {
+    std::shared_ptr<MeshData> lods[3];
+  };
+  std::map<std::pair<int, int>, Square> cells;  // by square, with them
   void add(const char* prim, const Vec3& centre, const Quat& rot, const Vec3& size, const Vec4& color);
   // A block from a to b (its length along a->b, pitched with it), w wide, h tall above the line.
   void beam(const Vec3& a, const Vec3& b, float w, float h, const Vec4& color, const char* prim = "box");
-  bool empty() const { return data->indices.empty(); }
+  bool empty() const { return data->indices.empty() && cells.empty(); }
 };
+
+// The squares of ground scenery is cut into: the renderer's own pieces of static geometry.
+constexpr float kSceneryCell = 64.f;
 
 // A car body of a few blocks: paint from a small table by colour index; lamps go to glow.
 void car(MeshBuilder& body, MeshBuilder& glow, const Vec3& ground, const Quat& rot, int colorIndex);

@@ -40,16 +40,28 @@ using courseLook::MeshBuilder;
 using courseLook::Palette;
 using courseLook::yawQuat;
 
-GameObject* meshObject(GameObject* parent, const char* name, MeshBuilder& mb, const char* texture, bool unlit, bool collider) {
+// One static mesh object, or for a builder cut into cells an object holding one child per cell
+// ("Scenery 3,-2": the square's indices along X and Z).
+GameObject* meshObject(GameObject* parent, const char* name, MeshBuilder& mb, const char* texture, bool unlit, bool collider,
+                       const Vec4& color = Vec4(1.f)) {
   if (mb.empty()) return nullptr;
   GameObject* o = Engine::get().createObject(name, parent);
-  auto* r = o->addComponent<MeshRenderer>();
-  r->isStatic = true;
-  r->castShadow = false;
-  r->unlit = unlit;
-  if (texture) r->mainTexture.name = texture;
-  r->setMesh(mb.data);
-  if (collider) o->addComponent<MeshCollider>();
+  auto show = [&](GameObject* at, std::shared_ptr<MeshData> mesh) {
+    auto* r = at->addComponent<MeshRenderer>();
+    r->isStatic = true;
+    r->castShadow = false;
+    r->unlit = unlit;
+    r->color = color;
+    if (texture) r->mainTexture.name = texture;
+    r->setMesh(std::move(mesh));
+    if (collider) at->addComponent<MeshCollider>();
+  };
+  if (mb.cell <= 0.f) {
+    show(o, mb.data);
+    return o;
+  }
+  for (auto& [square, sq] : mb.cells)
+    show(Engine::get().createObject(std::string(name) + " " + std::to_string(square.first) + "," + std::to_string(square.second), o), sq.lods[0]);
   return o;
 }
 
@@ -103,7 +115,10 @@ void Course::build() {
   }
 
   // --- barriers: runs of near-straight 2 m steps merged into long blocks
-  MeshBuilder barriers, barrierSolid, scenery, stripes, checker, water, glow, pools;
+  MeshBuilder barrierSolid, stripes, checker, water;
+  // What stands along the whole course is cut into squares of ground (see MeshBuilder).
+  MeshBuilder barriers(courseLook::kSceneryCell), scenery(courseLook::kSceneryCell), glow(courseLook::kSceneryCell),
+      pools(courseLook::kSceneryCell);
   for (const Vec2& piece : pieces) {
     const float a = std::max(0.f, piece.x), b = std::min(length(), piece.y);
     for (int side : {-1, 1}) {
@@ -205,8 +220,7 @@ void Course::build() {
   if (GameObject* w = meshObject(self, "Water", water, nullptr, false, false))
     w->getComponent<MeshRenderer>()->color = Vec4(0.2f, 0.42f, 0.7f, 1.f);
   meshObject(self, "Glow", glow, nullptr, true, false);
-  if (GameObject* p = meshObject(self, "Pools", pools, nullptr, true, false))
-    p->getComponent<MeshRenderer>()->color = Vec4(1.f, 0.88f, 0.55f, 0.12f);
+  meshObject(self, "Pools", pools, nullptr, true, false, Vec4(1.f, 0.88f, 0.55f, 0.12f));
 }
 
 }  // namespace patrol

@@ -306,6 +306,23 @@ std::shared_ptr<const MeshData> builtinMesh(const std::string& name, std::uint64
   return it->second.mesh;
 }
 
+std::shared_ptr<const MeshData> builtinMeshLow(const std::string& name) {
+  static std::mutex mutex;
+  static std::map<std::string, std::shared_ptr<const MeshData>> low;
+  std::lock_guard lock(mutex);
+  if (auto it = low.find(name); it != low.end()) return it->second;
+  auto make = [](MeshData m) { return std::make_shared<const MeshData>(std::move(m)); };
+  std::shared_ptr<const MeshData> m;
+  if (name == "cylinder") m = make(makeCylinder(6));
+  else if (name == "cone") m = make(makeCone(6));
+  else if (name == "sphere") m = make(makeSphere(0));
+  else if (name == "ring") m = make(makeRing(16, 4));
+  else if (name == "bevelbox" || name == "bevelled box" || name == "bevelledbox") m = make(makeBox());
+  else m = builtinMesh(name);
+  if (m) low.emplace(name, m);
+  return m;
+}
+
 const std::vector<std::string>& builtinMeshNames() {
   static const std::vector<std::string> names = {"box", "bevelbox", "wedge", "ramp", "cylinder", "cone", "sphere", "plane", "quad", "ring"};
   return names;

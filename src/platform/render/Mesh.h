@@ -47,6 +47,10 @@ struct MeshData {
 // A built-in primitive (list above), or nullptr for an unknown name. Built once per process;
 // `version`, when given, receives its mesh version (see MeshSource.h), the same on every call.
 std::shared_ptr<const MeshData> builtinMesh(const std::string& name, std::uint64_t* version = nullptr);
+// The same primitive with fewer faces, for things seen from afar: a 6-sided cylinder and cone,
+// an icosahedron of 20 faces for the sphere, a plain box for the bevelled one, a coarse ring;
+// the others as they are.
+std::shared_ptr<const MeshData> builtinMeshLow(const std::string& name);
 // The canonical names, for error messages.
 const std::vector<std::string>& builtinMeshNames();
 

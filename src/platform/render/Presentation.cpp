@@ -13,7 +13,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -76,6 +78,34 @@ void saveWindowConfig(const std::string& file, const WindowConfig& c) {
   os::replaceRegularFile(file, json{{"width", c.width}, {"height", c.height}, {"fullscreen", c.fullscreen}}.dump(2) + "\n", why);
 }
 
+// The fog colour the first scene's RenderSettings name ("#rrggbb"), the colour its picture
+// fades into: what the window shows before the renderer is ready. False when there is none.
+bool firstSceneColour(const std::string& contentDir, const std::string& scene, Vec3& out) {
+  const os::FileText read = os::readRegularFile(contentDir + "/scenes/" + scene + ".json", 8u << 20);
+  if (read.status != os::FileStatus::Ok) return false;
+  const json j = json::parse(read.text, nullptr, false);
+  bool found = false;
+  std::function<void(const json&)> walk = [&](const json& n) {
+    if (found) return;
+    if (n.is_object()) {
+      if (n.value("type", "") == "RenderSettings" && n.contains("fogColor") && n["fogColor"].is_string()) {
+        const std::string c = n["fogColor"].get<std::string>();
+        unsigned v = 0;
+        if (c.size() == 7 && c[0] == '#' && std::sscanf(c.c_str() + 1, "%6x", &v) == 1) {
+          out = Vec3(static_cast<float>((v >> 16) & 0xff), static_cast<float>((v >> 8) & 0xff), static_cast<float>(v & 0xff)) / 255.f;
+          found = true;
+        }
+        return;
+      }
+      for (const auto& [k, child] : n.items()) walk(child);
+    } else if (n.is_array()) {
+      for (const auto& child : n) walk(child);
+    }
+  };
+  if (!j.is_discarded()) walk(j);
+  return found;
+}
+
 struct Options {
   CLI::App* cli = nullptr;
   bool timing = false;
@@ -113,13 +143,14 @@ class Presentation : public EngineSystem {
   std::string configFile_;
   int width_ = 0, height_ = 0;
   bool videoStarted_ = false, firstFrame_ = true, ready_ = false;
-  // Timing (--render-timing): running sums over the frames since the last dump.
-  double cpuSum_ = 0, totalSum_ = 0, ourSum_ = 0, prepareSum_ = 0;
-  int timedFrames_ = 0;
+  // Timing (--render-timing): running sums over the frames since the last dump (a dump starts
+  // them again, so a script can time one stretch of play).
+  mutable double cpuSum_ = 0, totalSum_ = 0, ourSum_ = 0, prepareSum_ = 0;
+  mutable int timedFrames_ = 0;
   // Per frame: the whole frame (end of one drawn frame to the end of the next: game, render
   // and driver) and our own CPU in it (the frame less the time spent in the GL driver), ms.
-  std::vector<float> frameMs_, ourFrameMs_;
-  std::chrono::steady_clock::time_point lastEnd_{};
+  mutable std::vector<float> frameMs_, ourFrameMs_;
+  mutable std::chrono::steady_clock::time_point lastEnd_{};
   // Idling (a window of free play that is hidden or has lost the focus): when it began, the
   // last picture drawn since, and whether the window asked to be drawn again (uncovered).
   std::chrono::steady_clock::time_point idleSince_{}, idleDrawn_{};
@@ -168,15 +199,28 @@ void Presentation::start() {
     if (context_) gl::setEs(es);
   }
   if (!window_ || !context_) throw std::runtime_error(std::string("cannot open a window with OpenGL 3.3 or OpenGL ES 3.0: ") + SDL_GetError());
+  const auto sinceStart = [] {
+    return std::to_string(static_cast<int>(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_processStart).count()));
+  };
+  engine_.log().debug("render: window and GL context " + sinceStart() + " ms after start");
   SDL_GL_MakeCurrent(window_, context_);
   std::string missing;
   if (!gl::load(&missing)) throw std::runtime_error("the OpenGL driver lacks " + missing);
   if (!offscreen && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);  // adaptive vsync where offered
   if (offscreen) SDL_GL_SetSwapInterval(0);
+  // Something on screen at once: the first scene's own backdrop colour while the programs,
+  // textures and the scene load (a few hundred milliseconds on a software renderer).
+  if (Vec3 c; !offscreen && firstSceneColour(engine_.contentDir, opt_.scene, c)) {
+    gl::ClearColor(c.x, c.y, c.z, 1.f);
+    gl::Clear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapWindow(window_);
+    engine_.log().debug("render: backdrop shown " + sinceStart() + " ms after start");
+  }
 
   renderer_ = std::make_unique<Renderer>(engine_, engine_.contentDir);
   std::string err;
   if (!renderer_->init(err)) throw std::runtime_error("renderer: " + err);
+  engine_.log().debug("render: renderer ready " + sinceStart() + " ms after start");
   RenderTexture::onRelease = [](std::uint64_t id) {
     if (auto* r = dynamic_cast<Renderer*>(RenderBackend::current)) r->releaseRenderTexture(id);
   };
@@ -403,6 +447,11 @@ json Presentation::dumpMember() const {
     j["ourFrameMs"] = {{"p50", pct(ourFrameMs_, 0.5)}, {"p95", pct(ourFrameMs_, 0.95)}, {"max", pct(ourFrameMs_, 1.0)}};
     j["framesOver33ms"] = std::count_if(frameMs_.begin(), frameMs_.end(), [](float f) { return f > 33.f; });
   }
+  cpuSum_ = totalSum_ = ourSum_ = prepareSum_ = 0;
+  timedFrames_ = 0;
+  frameMs_.clear();
+  ourFrameMs_.clear();
+  lastEnd_ = {};
   // Where the buttons are on screen, for driving the UI with real pointer events.
   json buttons = json::array();
   if (renderer_)

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Whole-frame times of a level driven by the autopilot in a real 1280x720 window under a
+# private X server (or --offscreen with OFFSCREEN=1): the level is opened from its button, the
+# autopilot drives for SECONDS of game time, and the dump's render timing (every frame finished
+# on the GPU) gives p50, p95, frames over 33 ms and the triangles of the last frame.
+# Usage: bench/level_frames.sh [build dir] [mode] [level] [seconds] [display]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build}"
+mode="${2:-5}"
+level="${3:-10}"
+seconds="${4:-60}"
+display="${5:-:$((90 + RANDOM % 100))}"
+args=()
+if [ "${OFFSCREEN:-0}" = 1 ]; then
+  args+=(--offscreen)
+elif [ ! -e "/tmp/.X11-unix/X${display#:}" ]; then
+  Xvfb "$display" -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  trap 'kill $xvfb 2>/dev/null || true' EXIT
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+fi
+export DISPLAY="$display" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+data="$(mktemp -d)"
+trap 'rm -rf "$data"; [ -n "${xvfb:-}" ] && kill $xvfb 2>/dev/null || true' EXIT
+{
+  [ "$mode" -gt 1 ] && echo "set Unlockmode$mode 1"
+  echo "set LevelsCompletedMode$mode 9"
+  echo "frames 2"
+  echo "call LevelSelection.modeSelectionPanel $mode"
+  echo "call LevelSelection.levelSelected $level"
+  echo "until-scene FinalScene 600"
+  echo "autopilot on"
+  echo "frames 30"
+  echo "dump"  # the timing starts again after each dump: the drive alone is measured
+  echo "seconds $seconds"
+  echo "dump"
+  echo "quit"
+} >"$data/script"
+"$build/patrol" "${args[@]}" --render-timing --data-dir "$data" --content-dir "${CONTENT:-$root/content}" --width 1280 --height 720 \
+  --scene LevelSelection --seed 1 --script "$data/script" 2>/dev/null | tail -1 >"$data/dump"
+python3 - "$data/dump" <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1]))["render"]
+w, o = r["wholeFrameMs"], r["ourFrameMs"]
+print(f"p50 {w['p50']:.2f} ms  p95 {w['p95']:.2f} ms  over33 {r['framesOver33ms']} of {r['frames']}  triangles {r['triangles']}  draws {r['drawCalls']}  ourCpu p50 {o['p50']:.2f}")
+PY
