@@ -33,7 +33,6 @@ std::string bind(const std::vector<std::string>& args) {
 PATROL_HOST_INIT(input) {
   Plugin p;
   p.name = "input";
-  p.order = 5;  // before the device layers, which read the bindings
   p.start = [](Engine& e, const HostOptions& opt) {
     g_bindingsFile = e.dataDir + "/input.json";
     std::error_code ec;
