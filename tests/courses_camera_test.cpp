@@ -13,7 +13,7 @@
 #include "platform/render/Scene3D.h"
 
 using namespace patrol;
-using patrol::test::Level;
+using patrol::test::CourseLevel;
 
 namespace {
 
@@ -40,7 +40,7 @@ TEST(CoursesCamera, SlowMotionMovesKeepTheCarInTheFreePartOfTheScreen) {
   const Case cases[] = {{1, 3}, {2, 6}, {4, 9}};
   for (const Case& k : cases) {
     SCOPED_TRACE("mode " + std::to_string(k.mode) + " level " + std::to_string(k.level));
-    Level lv(k.mode, k.level);
+    CourseLevel lv(k.mode, k.level);
     Autopilot::get().setOn(true);
     Shot jump, finish;
     bool sawFinish = false;

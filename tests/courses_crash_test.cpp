@@ -11,7 +11,7 @@
 #include "gameplay/CourseParts.h"
 
 using namespace patrol;
-using patrol::test::Level;
+using patrol::test::CourseLevel;
 
 namespace {
 
@@ -29,7 +29,7 @@ TEST(CoursesCrash, EveryKindOfDangerEndsTheLevel) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.danger) + " on mode " + std::to_string(k.mode) + " level " + std::to_string(k.level));
-    Level lv(k.mode, k.level);
+    CourseLevel lv(k.mode, k.level);
     ASSERT_TRUE(Course::active());
     ASSERT_TRUE(VehicleController::current());
     const std::string danger = k.danger;
@@ -62,7 +62,7 @@ TEST(CoursesCrash, EveryKindOfDangerEndsTheLevel) {
 }
 
 TEST(CoursesCrash, TrafficDrivesToAndFroInItsLane) {
-  Level lv(5, 8);
+  CourseLevel lv(5, 8);
   const auto& traffic = lv.engine.activeScene()->findPath("Courses/Mode5Level8")->children();
   CourseTraffic* t = nullptr;
   for (auto& ch : traffic)

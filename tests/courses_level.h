@@ -14,8 +14,8 @@
 namespace patrol::test {
 
 // The game as `patrol --headless` sets it up, on one level of "FinalScene".
-struct Level : HeadlessGame {
-  Level(int mode, int level) : HeadlessGame(PATROL_CONTENT_DIR) {
+struct CourseLevel : HeadlessGame {
+  CourseLevel(int mode, int level) : HeadlessGame(PATROL_CONTENT_DIR) {
     resetProcessState();
     LevelSelectionStatics::modeValue = mode;
     *LevelSelectionStatics::levelOfMode(mode) = level;

@@ -8,7 +8,7 @@
 #include "gameplay/CourseParts.h"
 
 using namespace patrol;
-using patrol::test::Level;
+using patrol::test::CourseLevel;
 
 TEST(CoursesZones, EachSlowMotionZoneTakesTheViewBesideTheCarOnItsOwnSide) {
   struct Case {
@@ -21,7 +21,7 @@ TEST(CoursesZones, EachSlowMotionZoneTakesTheViewBesideTheCarOnItsOwnSide) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.zone) + " of mode " + std::to_string(k.mode) + " level " + std::to_string(k.level));
-    Level lv(k.mode, k.level);
+    CourseLevel lv(k.mode, k.level);
     GameObject* root = lv.engine.findPath("Courses/Mode" + std::to_string(k.mode) + "Level" + std::to_string(k.level));
     ASSERT_TRUE(root);
     GameObject* zone = root->findChild(k.zone);

@@ -17,7 +17,7 @@ const std::string& gameplayContent() {
   return dir;
 }
 
-GameRun playLevel(const Level& lvl, const std::string& script, GameOptions opts) {
+GameRun playLevel(const LevelChoice& lvl, const std::string& script, GameOptions opts) {
   opts.scene = "FinalScene";
   if (opts.contentDir.empty()) opts.contentDir = gameplayContent();
   if (opts.dataDir.empty()) opts.dataDir = freshDir();

@@ -16,13 +16,13 @@ namespace patrol::test {
 // The content folder of the test courses (made once per test process).
 const std::string& gameplayContent();
 
-struct Level {
+struct LevelChoice {
   int mode = 1, level = 1;
   std::vector<std::pair<std::string, int>> store;  // seeded before the run
 };
 
 // Starts "FinalScene" on a level (statics set as level selection would) and runs the script.
-GameRun playLevel(const Level& lvl, const std::string& script, GameOptions opts = {});
+GameRun playLevel(const LevelChoice& lvl, const std::string& script, GameOptions opts = {});
 
 // Path of a zone of the playing course: zonePath(2, 5, "Finish") = "Courses/Mode2Level5/Finish".
 std::string zonePath(int mode, int level, const std::string& zone);

@@ -81,7 +81,7 @@ TEST(ModalLoading, LevelSelectionLoadingTakesNoInputAndPlaysTheChosenLevel) {
 // on the panel's resume, sound, music and home buttons, Escape, P, R and the gamepad's
 // buttons change nothing while it counts, and the same level is played again.
 TEST(ModalLoading, GameplayLoadingTakesNoInputAndReplaysTheLevel) {
-  const Level level{2, 3, {{"Sound", 0}, {"Music", 0}}};
+  const LevelChoice level{2, 3, {{"Sound", 0}, {"Music", 0}}};
   GameRun look = playLevel(level, "frames 2\ncall GamePlayManager.Pause\nframes 2\ndump\n", offscreen("FinalScene"));
   ASSERT_EQ(look.exitCode, 0) << look.err;
   const json& d = look.last();

@@ -16,8 +16,8 @@ TEST(MenuLoop, FromTheFirstSceneToALevelAndBackHome) {
       "press Canvas/Modes/Mode1\npress Canvas/Levels1/Grid/Level1\ndump\nframes 222\ndump\n"
       "frames 30\ncall GamePlayManager.Pause\ncall GamePlayManager.mainMenu\nuntil-scene MainMenu 400\nframes 1\ndump\n";
   GameRun run = runGame(script);
-  if (run.exitCode != 0 && run.logged("cannot load scene 'FinalScene'"))
-    GTEST_SKIP() << "the gameplay scene cannot be built from the content yet";
+  // A gameplay scene that cannot be built from the content fails here, not as a skip.
+  ASSERT_FALSE(run.logged("cannot load scene 'FinalScene'")) << run.err;
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ASSERT_GE(run.dumps.size(), 3u);
   EXPECT_EQ(storeValue(run.dumps[0], "Vehicle1"), 1);
@@ -25,10 +25,7 @@ TEST(MenuLoop, FromTheFirstSceneToALevelAndBackHome) {
   EXPECT_EQ(storeValue(run.dumps[1], "SelectedVehicleIndex"), 1);
   EXPECT_EQ(run.dumps[1]["statics"]["LevelSelection.modeValue"], 1);
   EXPECT_EQ(run.dumps[1]["statics"]["LevelSelection.mode1lvlno"], 1);
-  // The loading screen issues the load; the gameplay scene's own content is another matter.
-  if (run.dumps[2]["scene"] != "FinalScene" && run.logged("cannot load scene 'FinalScene'"))
-    GTEST_SKIP() << "the gameplay scene cannot be built from the content yet";
-  EXPECT_EQ(run.dumps[2]["scene"], "FinalScene");
+  ASSERT_EQ(run.dumps[2]["scene"], "FinalScene") << run.err;
   ASSERT_EQ(run.dumps.size(), 4u) << run.err;
   EXPECT_EQ(run.dumps[3]["scene"], "MainMenu") << "home from the level, through the loading screen";
   EXPECT_EQ(ref(run.dumps[3], "MainMenu", "earning")["text"], std::to_string(storeValue(run.dumps[3], "TotalEarning")));

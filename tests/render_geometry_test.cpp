@@ -8,7 +8,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/render/Mesh.h"
-#include "platform/render/MeshSource.h"
+#include "platform/engine/MeshSource.h"
 #include "platform/render/RoadMesh.h"
 #include "platform/render/Scene3D.h"
 

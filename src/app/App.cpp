@@ -1,8 +1,5 @@
 #include "app/App.h"
 
-#include <SDL.h>
-
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -46,17 +43,6 @@ std::string findContentDir(const std::string& given) {
   return (exe / "content").string();
 }
 
-std::string defaultDataDir() {
-  char* pref = SDL_GetPrefPath("BlueSiren", "Patrol");
-  std::string dir = pref ? pref : "";
-  SDL_free(pref);
-  if (dir.empty()) {
-    const char* home = std::getenv("HOME");
-    dir = std::string(home ? home : ".") + "/.local/share/patrol";
-  }
-  return dir;
-}
-
 std::uint64_t entropySeed() {
   try {
     std::random_device device;
@@ -95,18 +81,6 @@ std::string checkScript(const std::string& path) {
   std::error_code ec;
   if (path != "-" && fs::is_directory(path, ec)) return "'" + path + "' is a folder, not a script file";
   return {};
-}
-
-// Frames a second of the display the window opened on: its refresh rate where the driver
-// tells it (a virtual X server reports 0 or nonsense), else 60.
-double displayRate() {
-  SDL_DisplayMode mode{};
-  if (!SDL_WasInit(SDL_INIT_VIDEO)) return 60.0;
-  SDL_Window* window = SDL_GL_GetCurrentWindow();
-  const int display = window ? std::max(0, SDL_GetWindowDisplayIndex(window)) : 0;
-  if (SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 30 && mode.refresh_rate <= 360)
-    return mode.refresh_rate;
-  return 60.0;
 }
 
 }  // namespace
@@ -148,7 +122,7 @@ int runApp(int argc, char** argv) {
   if (seedOption->count() == 0) opt.seed = entropySeed();
 
   // One copy of the game per data folder, held until the process ends.
-  const std::string dataDir = opt.dataDir.empty() ? defaultDataDir() : opt.dataDir;
+  const std::string dataDir = opt.dataDir.empty() ? os::defaultDataDir() : opt.dataDir;
   DataFolderLock folderLock(dataDir);
   if (!folderLock.held()) {
     std::cerr << "patrol: " << folderLock.refusal() << ". Close it (or give another --data-dir) first.\n";
@@ -198,7 +172,7 @@ int runApp(int argc, char** argv) {
   if (code == 0) {
     const bool fixed = !opt.windowed() || !opt.script.empty();
     auto last = std::chrono::steady_clock::now();
-    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / displayRate()));
+    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / os::displayRate()));
     auto frame = [&] {
       if (fixed) {
         engine.runFrame(1.0 / 60.0);

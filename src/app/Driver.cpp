@@ -237,9 +237,6 @@ nlohmann::json Driver::dump() {
   json store = json::object();
   for (auto& [k, v] : engine_.store().all()) store[k] = v;
   j["store"] = store;
-  json statics = json::object();
-  for (auto& s : handoverStatics()) statics[s.name] = s.get();
-  j["statics"] = statics;
   json comps = json::object();
   for (Component* c : engine_.allComponents()) {
     const TypeInfo* ti = c->typeInfo();

@@ -194,7 +194,6 @@ bool g_autopilotFlag = false;
 PATROL_HOST_INIT(autopilot) {
   Plugin p;
   p.name = "autopilot";
-  p.order = 900;  // after the input devices, so its axes are the last word each frame
   p.options = [](CLI::App& cli) {
     cli.add_flag("--autopilot", g_autopilotFlag, "Let the autopilot drive every level (shown in the window)");
   };

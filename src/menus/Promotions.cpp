@@ -141,7 +141,6 @@ void openDeveloperPage() {
 PATROL_HOST_INIT(promotions) {
   Plugin p;
   p.name = "promotions";
-  p.order = 100;
   p.start = [](Engine&, const HostOptions&) { catalogue(); };
   Host::get().addPlugin(std::move(p));
 }

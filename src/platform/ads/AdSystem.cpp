@@ -62,7 +62,6 @@ using namespace patrol;
 PATROL_HOST_INIT(ads_networks) {
   Plugin p;
   p.name = "ads";
-  p.order = 40;
   p.options = [](CLI::App& cli) {
     cli.add_option("--ads", ads::g_option,
                    "Ad networks: auto (loads fill after a short delay), manual (the script drives them), "

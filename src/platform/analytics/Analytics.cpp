@@ -220,7 +220,6 @@ using namespace patrol;
 PATROL_HOST_INIT(analytics) {
   Plugin p;
   p.name = "analytics";
-  p.order = 35;
   p.options = [](CLI::App& cli) {
     cli.add_option("--analytics-deps", analytics::g_depsOption,
                    "What the platform answers the analytics dependency check: available, missing, disabled, outdated, "

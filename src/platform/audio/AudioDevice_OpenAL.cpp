@@ -452,7 +452,7 @@ void stopAudio(Engine& engine) {
 }  // namespace
 
 PATROL_HOST_INIT(audio) {
-  Host::get().addPlugin(Plugin{"audio", 30, nullptr, startAudio, stopAudio});
+  Host::get().addPlugin(Plugin{"audio", nullptr, startAudio, stopAudio});
   Host::get().addDumpMember("audio", [] { return gAudio ? gAudio->dump() : json(); });
 }
 

@@ -37,7 +37,6 @@ bool InputBindings::saveToGame() const { return !g_bindingsFile.empty() && save(
 PATROL_HOST_INIT(input) {
   Plugin p;
   p.name = "input";
-  p.order = 5;  // before the device layers, which read the bindings
   p.start = [](Engine& e, const HostOptions& opt) {
     g_bindingsFile = e.dataDir + "/input.json";
     std::error_code ec;

@@ -1,6 +1,13 @@
 #include "platform/host/Host.h"
 
 #include <algorithm>
+#include <stdexcept>
+
+// A Debug build is the one whose asserts run (the sanitizer build and the one-definition
+// check are Debug builds): one that compiled them out would pass without them, unseen.
+#if defined(PATROL_DEBUG_BUILD) && defined(NDEBUG)
+#error "a Debug build keeps its asserts: NDEBUG is defined"
+#endif
 
 namespace patrol {
 
@@ -9,13 +16,48 @@ Host& Host::get() {
   return h;
 }
 
+// The game's start-up sequence. Each name is a plugin registered by its module (PATROL_HOST_INIT
+// in that module's .cpp); they start in this order once the engine, the settings store and the
+// scene loader exist, and stop in the reverse order. Command-line options are offered in it too.
+const std::vector<std::string>& Host::startOrder() {
+  static const std::vector<std::string> order = {
+      "video",          // platform/video: opens the video libraries in the background first
+      "input",          // platform/engine/InputHost: the key bindings, which the device layers read
+      "render",         // platform/render/Presentation: window, GL and the input devices
+      "physics",        // platform/physics: the physics world
+      "audio",          // platform/audio: the sound device
+      "analytics",      // platform/analytics
+      "ads",            // platform/ads: the ad networks
+      "store",          // platform/store: the store's status stage
+      "vehicle-input",  // platform/vehicle: touch driving; its input poll runs after the devices'
+      "promotions",     // menus/Promotions: the promotion catalogue
+      "autopilot",      // gameplay/Autopilot: after the input devices, so its axes have the last word
+  };
+  return order;
+}
+
 void Host::addPlugin(Plugin p) {
   plugins_.push_back(std::move(p));
-  std::stable_sort(plugins_.begin(), plugins_.end(), [](const Plugin& a, const Plugin& b) { return a.order < b.order; });
+  ordered_ = false;
+}
+
+std::vector<Plugin>& Host::plugins() {
+  if (ordered_) return plugins_;
+  const auto& order = startOrder();
+  auto place = [&order](const Plugin& p) {
+    auto it = std::find(order.begin(), order.end(), p.name);
+    if (it == order.end())
+      throw std::logic_error("plugin '" + p.name + "' has no place in the start-up sequence (Host::startOrder)");
+    return it - order.begin();
+  };
+  for (const Plugin& p : plugins_) (void)place(p);
+  std::stable_sort(plugins_.begin(), plugins_.end(), [&](const Plugin& a, const Plugin& b) { return place(a) < place(b); });
+  ordered_ = true;
+  return plugins_;
 }
 
 void Host::startPlugins(Engine& engine, const HostOptions& options) {
-  for (auto& p : plugins_) {
+  for (auto& p : plugins()) {
     if (p.start) p.start(engine, options);
     started_.push_back(&p);
   }

@@ -2,7 +2,8 @@
 // Process-level extension points. Platform backends and game modules register here at
 // static-initialisation time, so the host (main, the automation driver) needs no edits when
 // a module is added:
-//   - plugins: command-line options, start-up after the engine exists, shutdown;
+//   - plugins: command-line options, start-up after the engine exists, shutdown. The order
+//     they start in is one list, Host::startOrder() in Host.cpp: a new plugin adds its name there;
 //   - driver commands ("ad ...", "autopilot ...") and dump members ("ads", "vehicle");
 //   - the screenshot hook of the renderer.
 #include <functional>
@@ -34,8 +35,7 @@ struct HostOptions {
 };
 
 struct Plugin {
-  std::string name;
-  int order = 0;  // lower starts first, shuts down last
+  std::string name;  // its place in the start-up sequence: Host::startOrder()
   std::function<void(CLI::App&)> options;
   std::function<void(Engine&, const HostOptions&)> start;
   std::function<void(Engine&)> stop;
@@ -53,7 +53,11 @@ class Host {
   void addDumpMember(const std::string& name, std::function<nlohmann::json()> fn);
   void setScreenshot(std::function<std::string(const std::string& file)> fn) { screenshot_ = std::move(fn); }
 
-  std::vector<Plugin>& plugins() { return plugins_; }
+  // The start-up sequence, first to last (shutdown runs it backwards): every plugin's name.
+  static const std::vector<std::string>& startOrder();
+  // The registered plugins in start-up order. Throws std::logic_error naming a plugin that is
+  // not in startOrder() (a name there that no linked module registers is passed over).
+  std::vector<Plugin>& plugins();
   // Starts every plugin in order. A start that throws ends it there (the exception goes on);
   // stopPlugins() then stops, in reverse order, those that had started.
   void startPlugins(Engine& engine, const HostOptions& options);
@@ -64,13 +68,15 @@ class Host {
 
  private:
   std::vector<Plugin> plugins_;
+  bool ordered_ = false;
   std::vector<Plugin*> started_;
   std::map<std::string, DriverCommand> commands_;
   std::vector<std::pair<std::string, std::function<nlohmann::json()>>> dump_;
   std::function<std::string(const std::string&)> screenshot_;
 };
 
-// Registers at static-init time: PATROL_PLUGIN(render) { Host::get().addPlugin(...); }
+// Registers at static-init time, in a .cpp of the module:
+//   PATROL_HOST_INIT(render) { Host::get().addPlugin(...); Host::get().addCommand(...); }
 #define PATROL_HOST_INIT(tag)                                                    \
   static void patrolHostInit_##tag();                                            \
   [[maybe_unused]] static const bool patrolHostInitDone_##tag = (patrolHostInit_##tag(), true); \

@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/engine/Engine.h"
 
@@ -103,6 +105,27 @@ bool pendingShare(ShareRequest& out) {
 void clearPendingShare() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_hasPending = false;
+}
+
+double displayRate() {
+  SDL_DisplayMode mode{};
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return 60.0;
+  SDL_Window* window = SDL_GL_GetCurrentWindow();
+  const int display = window ? std::max(0, SDL_GetWindowDisplayIndex(window)) : 0;
+  if (SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 30 && mode.refresh_rate <= 360)
+    return mode.refresh_rate;
+  return 60.0;
+}
+
+std::string defaultDataDir() {
+  char* pref = SDL_GetPrefPath("BlueSiren", "Patrol");
+  std::string dir = pref ? pref : "";
+  SDL_free(pref);
+  if (dir.empty()) {
+    const char* home = std::getenv("HOME");
+    dir = std::string(home ? home : ".") + "/.local/share/patrol";
+  }
+  return dir;
 }
 
 }  // namespace patrol::os

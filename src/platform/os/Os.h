@@ -22,6 +22,13 @@ std::string whyLinkRefused(const std::string& url);
 // address than those above is refused with one log line and opens nothing.
 void openURL(const std::string& url);
 std::string applicationIdentifier();
+// The folder of this user's saved progress and settings: the platform's place for the
+// organisation's and game's data (~/.local/share/BlueSiren/Patrol/ on Linux), else
+// $HOME/.local/share/patrol.
+std::string defaultDataDir();
+// Frames a second of the display the window opened on: its refresh rate where the driver
+// tells it (a virtual X server reports 0 or nonsense), else 60.
+double displayRate();
 // Percent-encodes everything but unreserved characters (RFC 3986).
 std::string percentEncode(const std::string& text);
 

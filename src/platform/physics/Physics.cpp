@@ -154,7 +154,6 @@ PATROL_COMPONENT(MeshCollider) { t.field("isTrigger", static_cast<bool MeshColli
 PATROL_HOST_INIT(physics) {
   Plugin p;
   p.name = "physics";
-  p.order = 20;
   p.start = [](Engine& e, const HostOptions&) { PhysicsWorld::install(e); };
   p.stop = [](Engine& e) { PhysicsWorld::uninstall(e); };
   Host::get().addPlugin(std::move(p));

@@ -99,7 +99,7 @@ class BoxCollider : public WorldCollider {
 };
 
 // Static triangle mesh ground (roads, terrain). The triangles come from a MeshSource on the
-// same object (platform/render/MeshSource.h: a RoadMesh, a MeshRenderer). Triangles longer
+// same object (platform/engine/MeshSource.h: a RoadMesh, a MeshRenderer). Triangles longer
 // than 16 m are split, so a big floor plane keeps wheel rays exact in single precision.
 // The mesh is rebuilt when the source's meshVersion() changes, or after rebuild().
 class MeshCollider : public WorldCollider {

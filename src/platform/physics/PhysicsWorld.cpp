@@ -18,7 +18,7 @@
 #include <unordered_map>
 
 #include "platform/engine/GameObject.h"
-#include "platform/render/MeshSource.h"
+#include "platform/engine/MeshSource.h"
 
 namespace patrol {
 

@@ -2,9 +2,9 @@
 
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
+#include "platform/host/Host.h"
 #include "platform/render/Renderer.h"
 #include "platform/store/SettingsStore.h"
-#include "state/Handover.h"
 
 namespace patrol {
 
@@ -59,9 +59,13 @@ std::vector<std::string> Inspector::lines(Engine& engine, const RenderStats& sta
       }
     }
     if (!line.empty()) out.push_back(line);
-    for (auto& s : handoverStatics()) {
-      if (out.size() >= kMaxLines) break;
-      out.push_back(s.name + " = " + s.get().dump());
+    // The cross-scene statics, as the game hands them to the dump.
+    for (const auto& [name, member] : Host::get().dumpMembers()) {
+      if (name != "statics") continue;
+      for (const auto& [k, v] : member().items()) {
+        if (out.size() >= kMaxLines) break;
+        out.push_back(k + " = " + v.dump());
+      }
     }
   }
   if (out.size() > kMaxLines) out.resize(kMaxLines);

@@ -5,7 +5,7 @@
 #include <map>
 #include <mutex>
 
-#include "platform/render/MeshSource.h"
+#include "platform/engine/MeshSource.h"
 
 namespace patrol {
 

@@ -34,7 +34,7 @@
 #include "platform/ui/Sprites.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiInput.h"
-#include "platform/ui/UiRenderer.h"
+#include "platform/render/UiRenderer.h"
 
 namespace patrol {
 
@@ -616,7 +616,6 @@ std::unique_ptr<Presentation> g_presentation;
 PATROL_HOST_INIT(render) {
   Plugin p;
   p.name = "render";
-  p.order = 10;
   p.options = [](CLI::App& app) {
     g_options.cli = &app;
     app.add_flag("--render-timing", g_options.timing, "Finish every frame on the GPU and report frame times in the dump (\"render\")");

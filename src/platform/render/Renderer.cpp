@@ -28,7 +28,7 @@
 #include "platform/render/Shaders.h"
 #include "platform/render/SkyMesh.h"
 #include "platform/render/VideoOverlay.h"
-#include "platform/ui/UiRenderer.h"
+#include "platform/render/UiRenderer.h"
 
 namespace patrol {
 

@@ -20,7 +20,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
 #include "platform/render/Mesh.h"
-#include "platform/render/MeshSource.h"
+#include "platform/engine/MeshSource.h"
 
 namespace patrol {
 

@@ -13,7 +13,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
 #include "platform/render/Mesh.h"
-#include "platform/render/MeshSource.h"
+#include "platform/engine/MeshSource.h"
 #include "platform/render/RenderTexture.h"
 
 namespace patrol {

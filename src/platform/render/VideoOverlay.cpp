@@ -1,7 +1,7 @@
 #include "platform/render/VideoOverlay.h"
 
 #include "platform/engine/Engine.h"
-#include "platform/ui/UiRenderer.h"
+#include "platform/render/UiRenderer.h"
 #include "platform/video/VideoPlayer.h"
 
 namespace patrol {

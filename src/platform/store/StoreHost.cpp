@@ -127,7 +127,6 @@ PATROL_HOST_INIT(store) {
   using namespace patrol;
   Plugin p;
   p.name = "store";
-  p.order = 50;
   p.start = [](Engine& e, const HostOptions&) {
     g_status = std::make_unique<StoreStatus>(e);
     e.addSystem(g_status.get());

@@ -10,7 +10,7 @@
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Ui.h"
 #include "platform/vehicle/Vehicle.h"
-#include "state/Keys.h"
+#include "platform/vehicle/VehicleSettings.h"
 
 namespace patrol {
 
@@ -99,10 +99,14 @@ void TouchDrivingControls::build() {
   if (GameObject* l = a->gameObject()->findChild("Label")) autoLabel_.reset(l->getComponent<Text>());
 }
 
-bool TouchDrivingControls::autoAccelerate() const { return Engine::get().store().getInt(keys::AutoAccelerate) == 1; }
+bool TouchDrivingControls::autoAccelerate() const {
+  const std::string& key = vehicleSettings().autoAccelerateKey;
+  return !key.empty() && Engine::get().store().getInt(key) == 1;
+}
 
 void TouchDrivingControls::ToggleAutoAccelerate() {
-  Engine::get().store().setInt(keys::AutoAccelerate, autoAccelerate() ? 0 : 1);
+  const std::string& key = vehicleSettings().autoAccelerateKey;
+  if (!key.empty()) Engine::get().store().setInt(key, autoAccelerate() ? 0 : 1);
 }
 
 void TouchDrivingControls::update() {
@@ -185,7 +189,6 @@ PATROL_COMPONENT(TouchDrivingControls) {
 PATROL_HOST_INIT(vehicleInput) {
   Plugin p;
   p.name = "vehicle-input";
-  p.order = 90;  // after the device layers: its pollInput runs after theirs
   auto stage = std::make_shared<TouchInputStage>();
   p.start = [stage](Engine& e, const HostOptions&) { e.addSystem(stage.get()); };
   p.stop = [stage](Engine& e) { e.removeSystem(stage.get()); };

@@ -33,9 +33,8 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/vehicle/VehicleModel.h"
+#include "platform/vehicle/VehicleSettings.h"
 #include "platform/vehicle/VehicleTable.h"
-#include "state/Keys.h"
-#include "state/Scenes.h"
 
 namespace patrol {
 
@@ -165,8 +164,8 @@ VehicleController* VehicleController::current() {
 }
 
 bool VehicleController::soundAllowed() {
-  Engine* e = Engine::current();
-  return e && e->store().getInt(keys::Sound) == 0 && e->activeSceneName() == scenes::FinalScene;
+  const auto& allowed = vehicleSettings().soundAllowed;
+  return allowed && allowed();
 }
 
 void VehicleController::recreateCurrentSounds() {

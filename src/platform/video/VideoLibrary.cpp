@@ -94,7 +94,6 @@ void finishPrefetch() {
 PATROL_HOST_INIT(video) {
   Plugin p;
   p.name = "video";
-  p.order = -100;
   p.start = [](Engine&, const HostOptions&) { prefetch(); };
   p.stop = [](Engine&) { finishPrefetch(); };
   Host::get().addPlugin(std::move(p));

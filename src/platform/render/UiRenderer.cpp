@@ -1,6 +1,6 @@
 // UI drawing. Contents: 1. GL set-up, 2. quads, 3. one node (image, text, controls),
 // 4. the frame.
-#include "platform/ui/UiRenderer.h"
+#include "platform/render/UiRenderer.h"
 
 #include <algorithm>
 #include <chrono>

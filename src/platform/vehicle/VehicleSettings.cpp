@@ -1,0 +1,10 @@
+#include "platform/vehicle/VehicleSettings.h"
+
+namespace patrol {
+
+VehicleSettings& vehicleSettings() {
+  static VehicleSettings settings;
+  return settings;
+}
+
+}  // namespace patrol
