@@ -291,8 +291,8 @@ def complete_panel():
                 {"name": f"Star{k}", "components": [rect((0.5, 0.5), ((k - 2) * 130, 0), (110, 110)), image(GOLD, sprite="star")]}
                 for k in range(1, 4)]},
             {"name": "Record", "active": False,
-             "components": [rect((0.5, 0.5), (340, 200), (220, 70)), image(RED, radius=20)],
-             "children": [label("Label", "NEW RECORD", 34, WHITE, box=(210, 60))]},
+             "components": [rect((0.5, 0.5), (335, 200), (290, 74)), image(RED, radius=20)],
+             "children": [label("Label", "NEW RECORD", 28, WHITE, box=(270, 64))]},
             {"name": "Times", "components": [rect((0.5, 0.5), (0, 95), (900, 70))], "children": [
                 label("Time", "TIME 0:00.00", 46, WHITE, pos=(-215, 0), box=(420, 70)),
                 label("Best", "BEST 0:00.00", 46, MUTED, pos=(215, 0), box=(420, 70))]},
