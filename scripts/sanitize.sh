@@ -53,7 +53,8 @@ export asan events root
 phase "ASan + UBSan behaviour tests"
 ctest --test-dir "$asan" -j"$jobs" --output-on-failure --timeout 900 -R "^(Engine|SceneFiles|Store|Boot|LoadingScreen|FirstScene|Gameplay|MainMenu|LevelSelection|Garage|Ads|Physics|Vehicle0/AutopilotLevel.*/0$)"
 
-# The sound device tests open GL offscreen; Mesa's software rasteriser is not TSan-clean, so they stay out.
+# Tests that open GL offscreen (the sound device tests, the video end screen read off the drawn
+# frame) stay out: Mesa's software rasteriser and its loader are not TSan-clean.
 phase "ThreadSanitizer build"
 tsan="${PATROL_TSAN_DIR:-$root/build-tsan}"
 cmake -S "$root" -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${unity[@]}" \
@@ -62,5 +63,6 @@ cmake -S "$root" -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${unity[@]}" \
 cmake --build "$tsan" -j"$jobs" --target patrol patrol_content patrol_tests
 phase "ThreadSanitizer tests"
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-ctest --test-dir "$tsan" -j"$jobs" --output-on-failure --timeout 900 -R "^(Ads|Analytics|VideoPlayer|AudioSynth|AudioMix)"
+ctest --test-dir "$tsan" -j"$jobs" --output-on-failure --timeout 900 -R "^(Ads|Analytics|VideoPlayer|AudioSynth|AudioMix)" \
+  -E "AWatchedVideoEndsOnVideoComplete"
 phase "sanitizer runs done"
