@@ -1,7 +1,9 @@
 #include "app/Driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <map>
 
 #include "app/Numbers.h"
 
@@ -203,7 +205,7 @@ std::string Driver::execute(const std::string& line) {
   if (cmd == "dump") {
     if (!need(0, 0)) return "dump takes no argument";
     // Keys and texts may come from outside the game (the store file, a script): never fail on bad UTF-8.
-    std::cout << dump().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n" << std::flush;
+    std::cout << dumpText() << "\n" << std::flush;
     return {};
   }
   if (cmd == "screenshot") {
@@ -224,10 +226,16 @@ std::string Driver::execute(const std::string& line) {
   return "unknown command '" + cmd + "'";
 }
 
-nlohmann::json Driver::dump() {
+// The state as one line of JSON, keys in name order at every level. The components, by far the
+// largest member (every field of every component of the scene), are written straight into the
+// text instead of being built as a tree first and printed after: the same text, in a fraction of
+// the time, which every scripted run pays at each dump.
+std::string Driver::dumpText() {
   using json = nlohmann::json;
-  json j;
+  // Keys and texts may come from outside the game (the store file, a script): never fail on bad UTF-8.
+  auto text = [](const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); };
   const Time& tm = engine_.time();
+  json j;
   j["scene"] = engine_.activeSceneName();
   j["frame"] = tm.frameCount;
   j["time"] = tm.time;
@@ -237,15 +245,6 @@ nlohmann::json Driver::dump() {
   json store = json::object();
   for (auto& [k, v] : engine_.store().all()) store[k] = v;
   j["store"] = store;
-  json comps = json::object();
-  for (Component* c : engine_.allComponents()) {
-    const TypeInfo* ti = c->typeInfo();
-    if (!ti) continue;
-    json fields = json::object();
-    for (auto& f : ti->fields) fields[f.name] = f.dump(*c);
-    comps[ti->name].push_back(std::move(fields));
-  }
-  j["components"] = comps;
   j["log"] = engine_.log().takeNew();
   j["analytics"] = analytics::takeNew();
   j["opened"] = os::takeOpened();
@@ -256,7 +255,67 @@ nlohmann::json Driver::dump() {
     json v = fn();
     if (!v.is_null()) j[name] = std::move(v);
   }
-  return j;
+  const std::string componentsKey = "components";
+  j.erase(componentsKey);  // written below from the scene; no member takes its name
+
+  // Each type's components in the order of the scene, each one's fields by name (a name given
+  // twice keeps its last value, as an object does).
+  std::map<std::string, std::vector<Component*>> byType;
+  for (Component* c : engine_.allComponents()) {
+    const TypeInfo* ti = c->typeInfo();
+    if (!ti) continue;
+    auto [slot, fresh] = fieldOrder_.try_emplace(ti);
+    std::vector<FieldText>& order = slot->second;
+    if (fresh) {
+      for (const FieldInfo& f : ti->fields) order.push_back({&f, text(json(f.name)) + ":"});
+      std::stable_sort(order.begin(), order.end(), [](const FieldText& a, const FieldText& b) { return a.field->name < b.field->name; });
+      for (size_t i = 0; i + 1 < order.size();)
+        if (order[i].field->name == order[i + 1].field->name) order.erase(order.begin() + static_cast<std::ptrdiff_t>(i));
+        else ++i;
+    }
+    byType[ti->name].push_back(c);
+  }
+  // One printer appends every component's values to the text: as json::dump prints them, without
+  // a string and a printer made for each of the thousands of values.
+  std::string components = "{";
+  nlohmann::detail::serializer<json> printer(nlohmann::detail::output_adapter<char>(components), ' ', json::error_handler_t::replace);
+  for (auto& [type, list] : byType) {
+    if (components.size() > 1) components += ',';
+    components += text(json(type));
+    components += ":[";
+    for (size_t i = 0; i < list.size(); ++i) {
+      components += i == 0 ? "{" : ",{";
+      bool first = true;
+      for (const FieldText& f : fieldOrder_[list[i]->typeInfo()]) {
+        if (!first) components += ',';
+        first = false;
+        components += f.key;
+        printer.dump(f.field->dump(*list[i]), false, false, 0);
+      }
+      components += '}';
+    }
+    components += ']';
+  }
+  components += '}';
+
+  std::string out = "{";
+  bool placed = false;
+  auto member = [&](const std::string& key, const std::string& value) {
+    if (out.size() > 1) out += ',';
+    out += text(json(key));
+    out += ':';
+    out += value;
+  };
+  for (auto& [key, value] : j.items()) {
+    if (!placed && componentsKey < key) {
+      member(componentsKey, components);
+      placed = true;
+    }
+    member(key, text(value));
+  }
+  if (!placed) member(componentsKey, components);
+  out += '}';
+  return out;
 }
 
 int Driver::run(std::istream& in) {

@@ -7,13 +7,14 @@
 #include <functional>
 #include <istream>
 #include <string>
+#include <unordered_map>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace patrol {
 
 class Engine;
+struct FieldInfo;
+struct TypeInfo;
 
 class Driver {
  public:
@@ -24,7 +25,8 @@ class Driver {
   // One command; returns "" or an error. Sets quit() on "quit".
   std::string execute(const std::string& line);
   bool quit() const { return quit_; }
-  nlohmann::json dump();
+  // The state as printed by "dump": one line of JSON.
+  std::string dumpText();
   static std::vector<std::string> tokenize(const std::string& line, std::string& error);
 
  private:
@@ -32,6 +34,12 @@ class Driver {
   Engine& engine_;
   std::function<void()> runFrame_;
   bool quit_ = false;
+  // Each component type's fields in the order the dump prints them, with their printed keys.
+  struct FieldText {
+    const FieldInfo* field;
+    std::string key;
+  };
+  std::unordered_map<const TypeInfo*, std::vector<FieldText>> fieldOrder_;
 };
 
 }  // namespace patrol
