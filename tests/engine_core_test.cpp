@@ -205,7 +205,10 @@ TEST(SceneFiles, TemplatesRepeatAndReferences) {
   SceneLoader loader(".");
   const json doc = json::parse(R"({
     "templates": { "Row": { "name": "Row${n}", "active": false,
-                             "components": [ { "type": "Probe", "label": "row ${n+1}" } ] } },
+                             "components": [ { "type": "Probe", "label": "row ${n+1}" } ],
+                             "children": [ { "name": "Cell${n}", "components": [ { "type": "Probe", "label": "cell ${n*2}" } ],
+                                             "children": [ { "repeat": { "var": "k", "from": 1, "to": 2 },
+                                                             "object": { "name": "Dot${k}", "components": [ { "type": "Probe", "label": "${n}.${k}" } ] } } ] } ] } },
     "objects": [
       { "name": "Grid", "children": [ { "repeat": { "var": "n", "from": 1, "to": 3 }, "object": { "use": "Row" } } ] },
       { "name": "Watcher", "components": [ { "type": "Probe", "label": "${none}" } ] } ] })");
@@ -217,6 +220,13 @@ TEST(SceneFiles, TemplatesRepeatAndReferences) {
   ASSERT_NE(row3, nullptr);
   EXPECT_FALSE(row3->activeSelf());
   EXPECT_EQ(row3->getComponent<Probe>()->label, "row 4");
+  // Children are built with the variables in force where they stand, at every depth.
+  GameObject* cell = scene->findPath("Grid/Row3/Cell3");
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->getComponent<Probe>()->label, "cell 6");
+  GameObject* dot = scene->findPath("Grid/Row2/Cell2/Dot2");
+  ASSERT_NE(dot, nullptr);
+  EXPECT_EQ(dot->getComponent<Probe>()->label, "2.2");
 }
 
 TEST(SceneFiles, ErrorsNameTheFileTheObjectAndTheField) {

@@ -170,23 +170,34 @@ std::unique_ptr<GameObject> buildObject(const json& rawSpec, const Vars& vars, G
   if (st.objectDepth > kMaxObjectDepth)
     st.ctx.fail("objects and template uses nested deeper than " + std::to_string(kMaxObjectDepth) +
                 " levels (a template that uses itself?)");
-  json spec = rawSpec;
   // Template use: the template's spec, overridden by this spec's own members.
-  if (spec.contains("use")) {
-    if (!spec["use"].is_string()) st.ctx.fail("\"use\" must name a template");
-    const std::string tname = spec["use"].get<std::string>();
+  if (rawSpec.is_object() && rawSpec.contains("use")) {
+    if (!rawSpec["use"].is_string()) st.ctx.fail("\"use\" must name a template");
+    const std::string tname = rawSpec["use"].get<std::string>();
     if (!st.templates.contains(tname)) st.ctx.fail("unknown template '" + tname + "'");
     Vars inner = vars;
-    if (spec.contains("with")) {
-      if (!spec["with"].is_object()) st.ctx.fail("\"with\" must be an object of template variables");
-      for (auto& [k, v] : spec["with"].items()) inner[k] = substitute(v, vars, st);
+    if (rawSpec.contains("with")) {
+      if (!rawSpec["with"].is_object()) st.ctx.fail("\"with\" must be an object of template variables");
+      for (auto& [k, v] : rawSpec["with"].items()) inner[k] = substitute(v, vars, st);
     }
     json base = st.templates[tname];
-    for (auto& [k, v] : spec.items())
+    for (auto& [k, v] : rawSpec.items())
       if (k != "use" && k != "with") base[k] = v;
     return buildObject(base, inner, parent, st);
   }
-  spec = substitute(spec, vars, st);
+  // The object's own members with the variables put in. Its children are built from where they
+  // stand, each with the variables in force there: a copy of them would copy the whole subtree
+  // once for every level above it (a course is a few thousand objects deep in one file).
+  json spec;
+  const json* childrenOf = &rawSpec;
+  if (rawSpec.is_object()) {
+    spec = json::object();
+    for (auto& [k, v] : rawSpec.items())
+      if (k != "children") spec[k] = k == "object" ? v : substitute(v, vars, st);
+  } else {
+    spec = substitute(rawSpec, vars, st);  // a whole object from a template variable
+    childrenOf = &spec;
+  }
   if (!spec.is_object()) st.ctx.fail("an object must be a JSON object");
   if (!spec.contains("name") || !spec["name"].is_string()) st.ctx.fail("object without a \"name\"");
   const std::string name = spec["name"].get<std::string>();
@@ -271,13 +282,14 @@ std::unique_ptr<GameObject> buildObject(const json& rawSpec, const Vars& vars, G
       st.ctx.component.clear();
     }
   }
-  if (spec.contains("children")) {
-    if (!spec["children"].is_array()) {
+  if (childrenOf->contains("children")) {
+    const json& children = (*childrenOf)["children"];
+    if (!children.is_array()) {
       st.ctx.field = "children";
       st.ctx.fail("expected an array of objects");
     }
     std::vector<std::unique_ptr<GameObject>> kids;
-    for (auto& c : spec["children"]) buildInto(c, vars, raw, kids, st);
+    for (auto& c : children) buildInto(c, vars, raw, kids, st);
     for (auto& k : kids) raw->addChild(std::move(k));
   }
   st.ctx.objectPath = savedPath;

@@ -90,11 +90,16 @@ void finishPrefetch() {
   if (g_prefetch.worker.joinable()) g_prefetch.worker.join();
 }
 
-// Opening starts with the game's set-up, before the first scene (the splash plays a clip).
+// Opening starts with the game's set-up, before the first scene (the splash plays a clip). A
+// headless run that starts in another scene never shows the splash and draws no clip of its
+// own: it opens the libraries only if something asks for them, and does not spend a core (and
+// its exit) on a hundred libraries it never calls.
 PATROL_HOST_INIT(video) {
   Plugin p;
   p.name = "video";
-  p.start = [](Engine&, const HostOptions&) { prefetch(); };
+  p.start = [](Engine&, const HostOptions& o) {
+    if (!o.headless || o.scene == HostOptions{}.scene) prefetch();
+  };
   p.stop = [](Engine&) { finishPrefetch(); };
   Host::get().addPlugin(std::move(p));
 }
