@@ -360,12 +360,21 @@ struct PhysicsWorld::Impl {
 
 void PhysicsWorld::Impl::makeWorld() {
   if (world) return;
-  config = std::make_unique<btDefaultCollisionConfiguration>();
+  // Pools for contact manifolds and pair algorithms: the default of 4,096 of each (about 5 MB,
+  // cleared on every scene load) is far beyond what a course uses (a few dozen); past the pool
+  // Bullet takes them from the heap.
+  btDefaultCollisionConstructionInfo pools;
+  pools.m_defaultMaxPersistentManifoldPoolSize = 512;
+  pools.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  config = std::make_unique<btDefaultCollisionConfiguration>(pools);
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
   broadphase = std::make_unique<btDbvtBroadphase>();
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
   world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
   world->setGravity(btVector3(0, -9.81f, 0));
+  // Bounds are worked out again each step only for what can move: the static ground, walls
+  // and barriers (asleep from the start, below) are built again when they move.
+  world->setForceUpdateAllAabbs(false);
 }
 
 void PhysicsWorld::Impl::dropWorld() {
@@ -629,6 +638,7 @@ void PhysicsWorld::Impl::buildStatic(ColliderEntry& c) {
   c.object->setWorldTransform(t);
   c.object->setFriction(0.9f);
   c.object->setUserIndex2(0);  // no body: an empty handle
+  c.object->setActivationState(ISLAND_SLEEPING);  // never moves: see makeWorld
   world->addCollisionObject(c.object.get(), btBroadphaseProxy::StaticFilter,
                             btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
 }
