@@ -82,6 +82,22 @@ json evalExpr(const std::string& expr, const Vars& vars, BuildState& st) {
   return r;
 }
 
+// Whether substitute() would change anything: a string with "${" somewhere below (nested object
+// specs are not looked into, as substitute leaves them).
+bool holdsVariables(const json& j) {
+  if (j.is_string()) return j.get_ref<const std::string&>().find("${") != std::string::npos;
+  if (j.is_array()) {
+    for (auto& e : j)
+      if (holdsVariables(e)) return true;
+    return false;
+  }
+  if (j.is_object()) {
+    for (auto& [k, v] : j.items())
+      if (k != "children" && k != "object" && holdsVariables(v)) return true;
+  }
+  return false;
+}
+
 json substitute(const json& j, const Vars& vars, BuildState& st) {
   if (j.is_string()) {
     const std::string s = j.get<std::string>();
@@ -188,16 +204,21 @@ std::unique_ptr<GameObject> buildObject(const json& rawSpec, const Vars& vars, G
   // The object's own members with the variables put in. Its children are built from where they
   // stand, each with the variables in force there: a copy of them would copy the whole subtree
   // once for every level above it (a course is a few thousand objects deep in one file).
-  json spec;
+  // An object without variables (most of them: a course's points, zones and props) is read where
+  // it stands, not copied at all.
+  json substituted;
+  const json* specAt = &rawSpec;
   const json* childrenOf = &rawSpec;
-  if (rawSpec.is_object()) {
-    spec = json::object();
+  if (!rawSpec.is_object()) {
+    substituted = substitute(rawSpec, vars, st);  // a whole object from a template variable
+    specAt = childrenOf = &substituted;
+  } else if (holdsVariables(rawSpec)) {
+    substituted = json::object();
     for (auto& [k, v] : rawSpec.items())
-      if (k != "children") spec[k] = k == "object" ? v : substitute(v, vars, st);
-  } else {
-    spec = substitute(rawSpec, vars, st);  // a whole object from a template variable
-    childrenOf = &spec;
+      if (k != "children") substituted[k] = k == "object" ? v : substitute(v, vars, st);
+    specAt = &substituted;
   }
+  const json& spec = *specAt;
   if (!spec.is_object()) st.ctx.fail("an object must be a JSON object");
   if (!spec.contains("name") || !spec["name"].is_string()) st.ctx.fail("object without a \"name\"");
   const std::string name = spec["name"].get<std::string>();
