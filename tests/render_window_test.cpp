@@ -10,11 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -198,4 +200,39 @@ TEST(RenderWindow, RealPointerAndKeyEventsPressTheButtonsWhereTheyAreDrawn) {
   ASSERT_TRUE(saved.is_object()) << "window.json";
   EXPECT_EQ(saved["width"], 1280);
   EXPECT_EQ(saved["fullscreen"], false);
+}
+
+// The start-up in a real window: the first picture is on screen before the settings are
+// opened, and a damaged settings file met after it is still set aside and reported once.
+TEST(RenderWindow, TheFirstPictureComesBeforeTheSettingsAndADamagedFileIsStillSetAsideOnce) {
+  if (!have("Xvfb")) GTEST_SKIP() << "needs Xvfb";
+  Xvfb x;
+  ASSERT_TRUE(x.start()) << "no free X display";
+  const std::string data = freshDir("window_start");
+  {
+    std::ofstream junk(data + "/settings.db", std::ios::binary);
+    junk << std::string(4096, 'x');
+  }
+  const std::string log = data + "/log.txt";
+  ASSERT_EQ(run("printf 'frames 3\\nquit\\n' | env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=" + x.display() +
+                " SDL_AUDIODRIVER=dummy " PATROL_EXE " --verbose --scene MainMenu --width 640 --height 360 --data-dir " + data +
+                " --content-dir " PATROL_CONTENT_DIR " --script - > " + log + " 2>&1"),
+            0);
+  std::ifstream in(log);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  auto first = [&](const std::string& what) {
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].find(what) != std::string::npos) return static_cast<long>(i);
+    return -1L;
+  };
+  const long shown = first("render: backdrop shown"), damaged = first("is damaged");
+  ASSERT_GE(shown, 0) << "no first picture in the log";
+  ASSERT_GE(damaged, 0) << "the damaged settings file was not reported";
+  EXPECT_LT(shown, damaged) << "the settings were opened before the first picture";
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("is damaged") != std::string::npos; }), 1);
+  int setAside = 0;
+  for (const auto& e : fs::directory_iterator(data))
+    if (e.path().filename().string().rfind("settings.db.damaged-", 0) == 0) ++setAside;
+  EXPECT_EQ(setAside, 1);
 }

@@ -142,8 +142,6 @@ int runApp(int argc, char** argv) {
   }
   engine.random().seed(opt.seed);
   engine.log().info("random seed " + std::to_string(opt.seed) + (seedOption->count() ? " (--seed)" : " (from the system; --seed repeats this run)"));
-  engine.setStore(std::make_unique<SqliteStore>(engine.dataDir, &engine.log()));
-  analytics::open(engine.dataDir, opt.seed);
   os::setHeadless(!opt.windowed());
 
   auto loader = std::make_shared<SceneLoader>(engine.contentDir);
@@ -212,8 +210,27 @@ int runApp(int argc, char** argv) {
   }
 
   Host::get().stopPlugins(engine);
-  analytics::close();
   return code;
+}
+
+// The settings store, opened after the window in the start-up sequence (Host::startOrder) and
+// before every step that reads a setting. A game without a data folder (the headless game of
+// the tests and benchmarks) keeps the store it has, and opens no analytics file.
+PATROL_HOST_INIT(settings) {
+  static bool opened = false;
+  Plugin p;
+  p.name = "settings";
+  p.start = [](Engine& e, const HostOptions& opt) {
+    if (opt.dataDir.empty()) return;
+    e.setStore(std::make_unique<SqliteStore>(e.dataDir, &e.log()));
+    analytics::open(e.dataDir, opt.seed);
+    opened = true;
+  };
+  p.stop = [](Engine&) {
+    if (opened) analytics::close();
+    opened = false;
+  };
+  Host::get().addPlugin(std::move(p));
 }
 
 }  // namespace patrol

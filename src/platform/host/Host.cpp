@@ -17,13 +17,16 @@ Host& Host::get() {
 }
 
 // The game's start-up sequence. Each name is a plugin registered by its module (PATROL_HOST_INIT
-// in that module's .cpp); they start in this order once the engine, the settings store and the
-// scene loader exist, and stop in the reverse order. Command-line options are offered in it too.
+// in that module's .cpp); they start in this order once the engine and the scene loader exist,
+// and stop in the reverse order. Command-line options are offered in it too. The window comes
+// first and alone: the player sees the game's first picture while everything else starts.
 const std::vector<std::string>& Host::startOrder() {
   static const std::vector<std::string> order = {
-      "video",          // platform/video: opens the video libraries in the background first
+      "window",         // platform/render/Presentation: window, GL context and the first picture
+      "video",          // platform/video: opens the video libraries in the background
+      "settings",       // app: the settings store and the analytics file; every later step may read settings
       "input",          // platform/engine/InputHost: the key bindings, which the device layers read
-      "render",         // platform/render/Presentation: window, GL and the input devices
+      "render",         // platform/render/Presentation: the renderer and the input devices
       "physics",        // platform/physics: the physics world
       "audio",          // platform/audio: the sound device
       "analytics",      // platform/analytics

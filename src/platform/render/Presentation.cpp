@@ -117,6 +117,7 @@ class Presentation : public EngineSystem {
   Presentation(Engine& e, const HostOptions& opt) : engine_(e), opt_(opt) {}
   ~Presentation() override { shutdown(); }
 
+  void openWindow();
   void start();
   void shutdown();
   void pollInput(Input& in) override;
@@ -158,14 +159,14 @@ class Presentation : public EngineSystem {
   long long framesDrawn_ = 0;
 };
 
-void Presentation::start() {
+// The window, its GL context and the first picture: the first step of the game's start-up.
+void Presentation::openWindow() {
   const bool offscreen = opt_.offscreen;
   if (offscreen && !std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw std::runtime_error(std::string("cannot start the video system: ") + SDL_GetError());
   videoStarted_ = true;
-  if (!offscreen && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) devices_.openControllers();
 
   configFile_ = engine_.dataDir + "/window.json";
   std::error_code ec;
@@ -216,7 +217,16 @@ void Presentation::start() {
     SDL_GL_SwapWindow(window_);
     engine_.log().debug("render: backdrop shown " + sinceStart() + " ms after start");
   }
+}
 
+// The renderer in the window opened first: programs, textures, batches.
+void Presentation::start() {
+  const bool offscreen = opt_.offscreen;
+  const auto sinceStart = [] {
+    return std::to_string(static_cast<int>(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_processStart).count()));
+  };
+  // Game controllers after the first picture (the joystick layer scans the system's devices).
+  if (!offscreen && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) devices_.openControllers();
   renderer_ = std::make_unique<Renderer>(engine_, engine_.contentDir);
   std::string err;
   if (!renderer_->init(err)) throw std::runtime_error("renderer: " + err);
@@ -613,16 +623,31 @@ std::unique_ptr<Presentation> g_presentation;
 
 }  // namespace
 
+// Two steps of the start-up: the window with its first picture before anything else, the
+// renderer later; the whole presentation goes when the renderer stops.
 PATROL_HOST_INIT(render) {
+  Plugin w;
+  w.name = "window";
+  w.start = [](Engine& e, const HostOptions& opt) {
+    if (opt.headless) return;
+    g_presentation = std::make_unique<Presentation>(e, opt);
+    try {
+      g_presentation->openWindow();
+    } catch (...) {
+      g_presentation.reset();
+      throw;
+    }
+  };
+  w.stop = [](Engine&) { g_presentation.reset(); };
+  Host::get().addPlugin(std::move(w));
   Plugin p;
   p.name = "render";
   p.options = [](CLI::App& app) {
     g_options.cli = &app;
     app.add_flag("--render-timing", g_options.timing, "Finish every frame on the GPU and report frame times in the dump (\"render\")");
   };
-  p.start = [](Engine& e, const HostOptions& opt) {
-    if (opt.headless) return;
-    g_presentation = std::make_unique<Presentation>(e, opt);
+  p.start = [](Engine&, const HostOptions&) {
+    if (!g_presentation) return;
     try {
       g_presentation->start();
     } catch (...) {
