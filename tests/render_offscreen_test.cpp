@@ -129,8 +129,9 @@ TEST(RenderOffscreen, ADemoFrameIsADrawnSceneInAFewDrawCalls) {
   EXPECT_EQ(r["gl"], "gl3");
   EXPECT_EQ(r["width"], 640);
   EXPECT_GT(r["triangles"].get<int>(), 3000);
-  // Static scenery is one batch: a frame is a handful of draws, not one per object.
-  EXPECT_LT(r["drawCalls"].get<int>(), 16);
+  // Static scenery is one batch: a frame is a handful of draws, not one per object (a square
+  // of ground draws its textured and its untextured pieces apart, with their own programs).
+  EXPECT_LT(r["drawCalls"].get<int>(), 20);
   EXPECT_EQ(r["staticRebuilds"], 1);
 }
 

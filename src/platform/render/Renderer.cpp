@@ -12,6 +12,7 @@
 #include <cstring>
 #include <future>
 #include <set>
+#include <tuple>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -231,6 +232,7 @@ struct Renderer::Impl {
   struct Chunk {
     Vec3 lo, hi;
     GLsizei first, count;
+    bool textured = true;  // its items read the texture array (else they are drawn without)
   };
   std::vector<Chunk> chunks;
   std::unordered_map<std::uint64_t, std::pair<Vec3, Vec3>> meshBounds;  // mesh-space bounds by mesh key
@@ -247,16 +249,17 @@ struct Renderer::Impl {
     std::string material;
   };
 
-  // Lit programs: plain, with street lamps, with lamps and reflections (Shaders.cpp).
-  enum { kLitPlain = 0, kLitPoints = 1, kLitFull = 2 };
-  GLuint litProgs[3] = {}, effectProg = 0, skyProg = 0;
+  // Lit programs: plain, with street lamps, with lamps and reflections, plain without a
+  // texture (Shaders.cpp).
+  enum { kLitPlain = 0, kLitPoints = 1, kLitFull = 2, kLitUntextured = 3 };
+  GLuint litProgs[4] = {}, effectProg = 0, skyProg = 0;
   GLint skyViewRot = -1;
   Buffer skyBuf;
   std::uint64_t skyHash = 0;  // of the sky in skyBuf
   struct LitUniforms {
     GLint viewProj, sunDir, sunColor, ambSky, ambGround, textures, probe, reflTex, mirror, viewport, eye, fogColor, fog, pointCount, pointPos,
         pointColor, probeIntensity, whiteLayer, depthRow;
-  } lu[3]{};
+  } lu[4]{};
   float whiteLayer = 0.f;
   struct {
     GLint viewProj, eye, fogColor, fog, additive;
@@ -306,7 +309,7 @@ Renderer::~Renderer() {
   Impl& m = *impl_;
   if (!gl::loaded()) return;
   for (Buffer* b : {&m.staticBuf, &m.dynamicBuf, &m.reflectBuf, &m.transBuf, &m.mirrorBuf, &m.effectBuf, &m.skyBuf}) b->destroy();
-  for (GLuint p : {m.litProgs[0], m.litProgs[1], m.litProgs[2], m.skyProg, m.effectProg})
+  for (GLuint p : {m.litProgs[0], m.litProgs[1], m.litProgs[2], m.litProgs[3], m.skyProg, m.effectProg})
     if (p) gl::DeleteProgram(p);
   for (GLuint t : {m.texArray, m.blackCube, m.probeCube, m.whiteTex})
     if (t) gl::DeleteTextures(1, &t);
@@ -335,8 +338,8 @@ bool Renderer::init(std::string& error) {
   m.tiShadow = reg.find("BlobShadow");
   m.tiProbe = reg.find("ReflectionProbe");
 
-  const char* variants[3] = {"", "#define POINTS\n", "#define POINTS\n#define REFLECT\n"};
-  for (int k = 0; k < 3; ++k) {
+  const char* variants[4] = {"", "#define POINTS\n", "#define POINTS\n#define REFLECT\n", "#define UNTEXTURED\n"};
+  for (int k = 0; k < 4; ++k) {
     m.litProgs[k] = program(shaders::kLitVertex, shaders::kLitFragment, error, variants[k]);
     if (!m.litProgs[k]) return false;
   }
@@ -347,7 +350,7 @@ bool Renderer::init(std::string& error) {
   if (!m.effectProg) return false;
 
   auto U = [](GLuint p, const char* n) { return gl::GetUniformLocation(p, n); };
-  for (int k = 0; k < 3; ++k) {
+  for (int k = 0; k < 4; ++k) {
     const GLuint p = m.litProgs[k];
     m.lu[k] = {U(p, "uViewProj"), U(p, "uSunDir"),   U(p, "uSunColor"),   U(p, "uAmbSky"),    U(p, "uAmbGround"),    U(p, "uTextures"),
                U(p, "uProbe"),    U(p, "uReflectionTex"), U(p, "uMirror"), U(p, "uViewport"), U(p, "uEye"),          U(p, "uFogColor"),
@@ -688,12 +691,13 @@ static void updateSkyDome(Renderer::Impl& m) {
 
 // Draws the static pieces a view can see, nearest first, so that the depth test rejects
 // most hidden pixels before they are shaded (cheaper on llvmpipe than a depth-only pass,
-// which would transform every vertex twice on the calling thread).
-static void drawStatic(Renderer::Impl& m, const Frustum& f, const Vec3& eye, RenderStats& stats) {
+// which would transform every vertex twice on the calling thread). `textured` picks the
+// pieces with (1) or without (0) a texture, or all of them (-1).
+static void drawStatic(Renderer::Impl& m, const Frustum& f, const Vec3& eye, RenderStats& stats, int textured) {
   if (!m.staticBuf.count) return;
   std::vector<std::pair<float, const Renderer::Impl::Chunk*>> seen;
   for (const auto& c : m.chunks)
-    if (f.sees(c.lo, c.hi)) {
+    if ((textured < 0 || c.textured == (textured == 1)) && f.sees(c.lo, c.hi)) {
       const Vec3 nearest = glm::clamp(eye, c.lo, c.hi);
       seen.push_back({glm::length(nearest - eye), &c});
     }
@@ -757,7 +761,7 @@ static void drawView(Renderer::Impl& m, const ViewSetup& v, int w, int h, bool c
     gl::Uniform3f(u.eye, v.eye.x, v.eye.y, v.eye.z);
     gl::Uniform3f(u.fogColor, m.fogColor.x, m.fogColor.y, m.fogColor.z);
     gl::Uniform2f(u.fog, m.fogRange.x, 1.f / std::max(0.001f, m.fogRange.y - m.fogRange.x));
-    if (k == Renderer::Impl::kLitPlain) return;
+    if (k == Renderer::Impl::kLitPlain || k == Renderer::Impl::kLitUntextured) return;
     gl::Uniform1i(u.pointCount, points);
     if (points > 0) {
       gl::Uniform4fv(u.pointPos, points, m.pointPos);
@@ -775,7 +779,15 @@ static void drawView(Renderer::Impl& m, const ViewSetup& v, int w, int h, bool c
   gl::BindTexture(GL_TEXTURE_CUBE_MAP, (m.probeCube && m.passDepth == 0) ? m.probeCube : m.blackCube);
   gl::ActiveTexture(GL_TEXTURE2);
   gl::BindTexture(GL_TEXTURE_2D, m.whiteTex);
-  drawStatic(m, frustum, v.eye, stats);
+  // Without point lights, the static pieces without a texture take the program that reads none.
+  if (points > 0) {
+    drawStatic(m, frustum, v.eye, stats, -1);
+  } else {
+    useLit(Renderer::Impl::kLitUntextured);
+    drawStatic(m, frustum, v.eye, stats, 0);
+    useLit(Renderer::Impl::kLitPlain);
+    drawStatic(m, frustum, v.eye, stats, 1);
+  }
   if (m.dynamicBuf.count) {
     gl::BindVertexArray(m.dynamicBuf.vao);
     gl::DrawElements(GL_TRIANGLES, m.dynamicBuf.count, GL_UNSIGNED_INT, nullptr);
@@ -975,16 +987,17 @@ void Renderer::drawFrame(int width, int height) {
     m.verts.clear();
     m.idx.clear();
     m.chunks.clear();
-    // Pieces by 64 m square, in a fixed order so neighbouring pieces often draw as one range.
-    std::vector<std::pair<std::pair<int, int>, const Impl::Item*>> cells;
+    // Pieces by 64 m square, in a fixed order so neighbouring pieces often draw as one range;
+    // the items of a square with a texture and those without go in pieces of their own.
+    std::vector<std::pair<std::tuple<int, int, int>, const Impl::Item*>> cells;
     for (auto& it : m.items)
       if (it.isStatic && !it.transparent && it.mirrorMaterial.empty() && it.reflect <= 0.f) {
         const Vec3 c = (it.lo + it.hi) * 0.5f;
-        cells.push_back({{static_cast<int>(std::floor(c.x / 64.f)), static_cast<int>(std::floor(c.z / 64.f))}, &it});
+        cells.push_back({{it.layer != kNoLayer ? 1 : 0, static_cast<int>(std::floor(c.x / 64.f)), static_cast<int>(std::floor(c.z / 64.f))}, &it});
       }
     std::stable_sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 0; i < cells.size();) {
-      Impl::Chunk chunk{Vec3(1e30f), Vec3(-1e30f), static_cast<GLsizei>(m.idx.size()), 0};
+      Impl::Chunk chunk{Vec3(1e30f), Vec3(-1e30f), static_cast<GLsizei>(m.idx.size()), 0, std::get<0>(cells[i].first) == 1};
       size_t j = i;
       for (; j < cells.size() && cells[j].first == cells[i].first; ++j) {
         appendItem(*cells[j].second, m.verts, m.idx);

@@ -2,9 +2,9 @@
 
 namespace patrol::shaders {
 
-// Lit geometry comes in three variants (see kLitFragment); the defines reach both stages.
+// Lit geometry comes in four variants (see kLitFragment); the defines reach both stages.
 // The plain one hands the fragment stage as little as possible: the lit colour, texture
-// coordinates and the view depth for the fog.
+// coordinates and the view depth for the fog; the untextured one not even the coordinates.
 const char* const kLitVertex = R"(
 #if defined(POINTS) || defined(REFLECT)
 #define DETAILED
@@ -30,13 +30,17 @@ out float vReflect;
 #else
 out vec4 vColor;
 #endif
+#ifndef UNTEXTURED
 out vec2 vUv;
 flat out float vLayer;
+#endif
 out float vDepth;
 void main() {
+#ifndef UNTEXTURED
   vUv = aUv;
   float layer = floor(aExtra.x * 255.0 + 0.5);
   vLayer = layer > 254.0 ? uWhiteLayer : layer;
+#endif
   vDepth = dot(uDepthRow, vec4(aPos, 1.0));
   vec3 n = normalize(aNormal);
   float ndl = max(dot(n, -uSunDir), 0.0);
@@ -55,9 +59,12 @@ void main() {
 }
 )";
 
-// Built three ways: plain (most of the screen), with POINTS (street lamps), and with POINTS
-// and REFLECT (reflective paint, glass, mirrors: small areas). llvmpipe pays for every branch
-// of a shader on every pixel, so what the plain variant does not need, it does not contain.
+// Built four ways: plain (textured ground, roads, stripes), UNTEXTURED (plain without the
+// texture read: scenery, barriers, cars of one colour, most of what is not ground), with
+// POINTS (street lamps), and with POINTS and REFLECT (reflective paint, glass, mirrors: small
+// areas). llvmpipe pays for every branch of a shader on every pixel, so what a variant does
+// not need, it does not contain: the texture read is a quarter of the frame's work in the
+// heaviest level, and a surface without a texture would only multiply by white.
 const char* const kLitFragment = R"(
 #if defined(POINTS) || defined(REFLECT)
 #define DETAILED
@@ -69,8 +76,10 @@ in float vReflect;
 #else
 in vec4 vColor;
 #endif
+#ifndef UNTEXTURED
 in vec2 vUv;
 flat in float vLayer;
+#endif
 in float vDepth;
 uniform sampler2DArray uTextures;  // untextured surfaces read its white layer
 uniform vec3 uEye;
@@ -90,7 +99,12 @@ uniform float uProbeIntensity;
 #endif
 out vec4 fragColor;
 void main() {
+#ifdef UNTEXTURED
+  vec3 color = vColor.rgb;
+  float alpha = vColor.a;
+#else
   vec4 tex = texture(uTextures, vec3(vUv, vLayer));
+#endif
 #ifdef DETAILED
   vec4 albedo = vAlbedo * tex;
   vec3 light = vLight;
@@ -116,7 +130,7 @@ void main() {
     color = mix(color, env, clamp(vReflect * fresnel, 0.0, 1.0));
   }
 #endif
-#else
+#elif !defined(UNTEXTURED)
   vec3 color = vColor.rgb * tex.rgb;
   float alpha = vColor.a * tex.a;
 #endif

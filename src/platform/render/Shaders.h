@@ -5,7 +5,8 @@ namespace patrol::shaders {
 
 // Lit scene geometry: world-space positions (transformed on the CPU), per-vertex colour,
 // texture layer and flags. Lighting per vertex (sun and hemisphere ambient), point lights,
-// textures, reflections and fog per fragment.
+// textures, reflections and fog per fragment; built with "#define UNTEXTURED" for surfaces
+// without a texture.
 extern const char* const kLitVertex;
 extern const char* const kLitFragment;
 // The sky: a dome of coloured vertices (SkyMesh.h) drawn behind everything, on the far plane.
