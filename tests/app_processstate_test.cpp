@@ -2,6 +2,8 @@
 // hand-over static, the links to the live controllers and the ad service, the autopilot.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "ads/AllAdsFunctions.h"
 #include "app/ProcessState.h"
 #include "gameplay/Autopilot.h"

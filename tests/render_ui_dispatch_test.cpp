@@ -2,6 +2,9 @@
 // the same frame (a two-finger tap, a fast double-click) call its handler once.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/content/Registry.h"
 #include "platform/content/SceneLoader.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Ui.h"

@@ -4,6 +4,9 @@
 // the focus moves over what can be seen.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/content/Registry.h"
 #include "platform/content/SceneLoader.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Ui.h"

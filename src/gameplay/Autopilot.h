@@ -18,7 +18,7 @@
 // The first time it drives it measures which way the car turns for a positive steering axis
 // (a gentle pull of the wheel on the start straight), so it drives right whatever the
 // vehicle package's convention.
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Ref.h"

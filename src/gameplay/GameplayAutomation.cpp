@@ -8,6 +8,9 @@
 //     does not show: the driven vehicle and its pose, the camera's pose and whether the chase
 //     camera follows, the skybox and the light intensity
 #include "gameplay/GamePlayManager.h"
+
+#include <nlohmann/json.hpp>
+
 #include "platform/engine/Collider.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"

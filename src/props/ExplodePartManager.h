@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/content/FieldTraits.h"
+#include "platform/content/FieldTypes.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"
 

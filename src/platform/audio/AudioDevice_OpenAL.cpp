@@ -18,6 +18,8 @@
 #include <mutex>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/AudioMix.h"
 #include "platform/audio/AudioSource.h"

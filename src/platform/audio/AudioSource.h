@@ -4,7 +4,7 @@
 // AudioBackend; headless runs have none and only count plays.
 #include <string>
 
-#include "platform/content/FieldTraits.h"
+#include "platform/content/FieldTypes.h"
 #include "platform/engine/Component.h"
 
 namespace patrol {

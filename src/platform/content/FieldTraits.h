@@ -10,13 +10,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/content/FieldTypes.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/Ref.h"
 
 namespace patrol {
-
-using json = nlohmann::json;
 
 // A content error names the file, the object path and the field.
 class ContentError : public std::runtime_error {
@@ -48,18 +47,7 @@ class LoadContext : public LoadLocation {
 // {"path", "active", "visible", plus "text"/"interactable"/"fill"/"value" as the object has them}
 json describeObjectRef(const GameObject* obj);
 
-// Names of content assets (materials, textures, sprites, audio clips, meshes).
-struct AssetName {
-  std::string name;
-  bool empty() const { return name.empty(); }
-  bool operator==(const AssetName&) const = default;
-};
-struct MaterialRef : AssetName {};
-struct TextureRef : AssetName {};
-struct SpriteRef : AssetName {};
-struct AudioClipRef : AssetName {};
-
-template <class T, class = void>
+template <class T, class>
 struct FieldTraits {
   // Plain data (records, enums) through nlohmann's conversions.
   static void load(const json& j, LoadContext& ctx, T& out) {

@@ -23,16 +23,6 @@ namespace patrol {
 
 using json = nlohmann::json;
 
-enum class ArgKind { None, Int, String, Object };
-const char* argKindName(ArgKind k);
-
-struct OpArg {
-  ArgKind kind = ArgKind::None;
-  int i = 0;
-  std::string s;
-  GameObject* obj = nullptr;
-};
-
 struct OperationInfo {
   std::string name;
   ArgKind arg = ArgKind::None;

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 namespace patrol::os {
 
 inline constexpr const char* kAppIdentifier = "com.bluesirenstudio.patrol";

@@ -5,6 +5,8 @@
 // folder.
 #include <SDL.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/engine/Engine.h"
 #include "platform/host/Host.h"
 #include "platform/store/DataFolderLock.h"

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/content/FieldTraits.h"
+#include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
 
 namespace patrol {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/content/Registry.h"
+#include "platform/content/FieldTypes.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
 
