@@ -119,7 +119,7 @@ TEST_F(UiFixture, APressGoesToTheTopmostControlAndClicksOnReleaseOverIt) {
   json icon = {{"name", "Icon"}, {"components", {rect({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {40, 40}), {{"type", "Image"}, {"raycastTarget", true}}}}};
   json under = button("Under", {0, 0}, {400, 200});
   json over = button("Over", {100, 0}, {200, 100});
-  over["children"] = {icon};
+  over["children"] = json::array({icon});  // {icon} alone is the object itself under clang
   json blocker = {{"name", "Blocker"}, {"components", {rect({0.5f, 0.5f}, {0.5f, 0.5f}, {-150, 0}, {80, 80}), {{"type", "Image"}, {"raycastTarget", true}}}}};
   load({under, over, blocker, button("Off", {0, 400}, {200, 100}, false)});
   const Vec2 c(960, 540);
