@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Sanitizer runs. One clang Debug build (asserts on, no inlining of the game's own code, so a
-# one-definition fault or a failed assert shows) with AddressSanitizer + UBSan and the libFuzzer
-# targets: short fuzzing runs and the monkey side by side, then a set of behaviour tests. Then the
-# ad, analytics, sound and video tests under ThreadSanitizer, built from their own test files only.
+# Sanitizer runs. One clang Debug build (asserts on, the standard library's own checks on, so an
+# index past a vector's end stops the test; no inlining of the game's own code) with
+# AddressSanitizer + UBSan and the libFuzzer targets: short fuzzing runs and the monkey side by
+# side, then a set of behaviour tests. Then the ad, analytics, sound and video tests under
+# ThreadSanitizer, built from their own test files only.
 # Both builds batch the game's sources into a few translation units each (unity build) and keep
 # line tables only for debug information: about 40% less compile time, same reports.
 # Usage: scripts/sanitize.sh [monkey events, default 20000]; PATROL_FUZZ_SECONDS (default 15,
@@ -18,7 +19,7 @@ unity=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8)
 phase "ASan + UBSan Debug build"
 asan="${PATROL_ASAN_DIR:-$root/build-asan}"
 CC=clang CXX=clang++ cmake -S "$root" -B "$asan" -DCMAKE_BUILD_TYPE=Debug "${unity[@]}" \
-  -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O1 -fno-inline" -DCMAKE_C_FLAGS_DEBUG="-gline-tables-only -O1" \
+  -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O1 -fno-inline -D_GLIBCXX_ASSERTIONS" -DCMAKE_C_FLAGS_DEBUG="-gline-tables-only -O1" \
   -DPATROL_SANITIZE=address -DPATROL_FUZZ=ON -DPATROL_BENCH=OFF -DPATROL_TESTS=ON >/dev/null
 cmake --build "$asan" -j"$jobs" --target patrol patrol_content patrol_tests \
   fuzz_scene fuzz_store fuzz_script fuzz_course fuzz_vehicles

@@ -12,7 +12,9 @@ export PATROL_BUILD_DIR="${PATROL_BUILD_DIR:-$root/build}"
 phase "build"
 # Optimised as a player gets it, with the asserts left on so the whole suite checks them, and
 # line tables only for debug information (backtraces keep file and line; a quarter less compile).
-bash "$root/scripts/build.sh" -DPATROL_WERROR=ON -DPATROL_TESTS=ON -DPATROL_BENCH=ON \
+# The test binary is linked with link-time optimisation, where g++ checks the one-definition
+# rule across files: two different types of one name in two files fail the build.
+bash "$root/scripts/build.sh" -DPATROL_WERROR=ON -DPATROL_TESTS=ON -DPATROL_BENCH=ON -DPATROL_ODR_CHECK=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1"
 export SDL_AUDIODRIVER=dummy
 phase "test suite"
