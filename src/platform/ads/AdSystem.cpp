@@ -16,10 +16,8 @@ namespace {
 class AdSystem : public EngineSystem {
  public:
   explicit AdSystem(Engine& e) : engine_(e) {}
-  void render() override {
-    AdWorld::get().advance(engine_.time().unscaledDeltaTime);
-    views_.sync();
-  }
+  void advance() override { AdWorld::get().advance(engine_.time().unscaledDeltaTime); }
+  void render() override { views_.sync(); }
   bool suspendsGame() const override { return AdWorld::get().fullScreenUp(); }
   void clear() { views_.clear(); }
 

@@ -278,6 +278,7 @@ void Engine::runFrame(double realDelta) {
   if (suspended()) {
     // Covered by a full-screen ad: the game gets no frame and no game time.
     time_.deltaTime = 0.f;
+    for (auto* s : systems_) s->advance();
     for (auto* s : systems_) s->render();
     return;
   }
@@ -309,6 +310,7 @@ void Engine::runFrame(double realDelta) {
   }, [](Component* c) { return c->noLateUpdate_; });
   for (auto* s : systems_) s->afterFrame();
   endOfFrame();
+  for (auto* s : systems_) s->advance();
   for (auto* s : systems_) s->render();
 }
 

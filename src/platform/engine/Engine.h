@@ -5,14 +5,19 @@
 // One frame (runFrame), in order:
 //   1. drain the main-thread queue (SDK callbacks posted from other threads)
 //   2. input: devices are polled by the systems into Input
-//   3. if a system suspends the game (a full-screen ad covers it), render and stop here
+//   3. if a system suspends the game (a full-screen ad covers it): advance (no game time
+//      passes), render, and stop here
 //   4. clock: real delta (clamped) x time scale -> game delta; whole fixed steps of game time:
 //      start() for new components, fixedUpdate(), physics step, trigger dispatch
 //   5. start() for new components, update()
 //   6. due delayed calls and timed routines (game time)
 //   7. lateUpdate(), systems' afterFrame()
 //   8. deferred destruction, then a pending scene load
-//   9. render
+//   9. advance: systems' advance(), what moves every frame whether or not anything is drawn
+//      (headless too): particles (game time, at the poses the frame is drawn with), the ad
+//      networks' clock (real time)
+//  10. render: systems' render(): draw and present the frame (nothing drawn headless), sync
+//      sound, analytics' clock
 // Everything runs on the main thread; only MainThreadQueue::post and Log may be used elsewhere.
 #include <cstdint>
 #include <functional>
@@ -42,6 +47,7 @@ class EngineSystem {
   virtual void fixedStep(float /*dt*/) {}     // after fixedUpdate(): simulate one step
   virtual void afterFixedStep() {}            // dispatch what the step recorded
   virtual void afterFrame() {}                // after lateUpdate()
+  virtual void advance() {}                   // every frame, also suspended and headless, before render()
   virtual void render() {}
   virtual void sceneWillUnload(Scene&) {}
   virtual void sceneLoaded(Scene&) {}

@@ -5,11 +5,52 @@
 
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
+#include "platform/render/DrawList.h"
 
 namespace patrol {
 
 namespace {
 std::uint32_t g_seed = 0x2545f491u;
+
+// The systems that are enabled and active, in the order they became so. Each removes itself
+// when disabled or freed, so the list never holds a dead one.
+std::vector<ParticleSystem*>& live() {
+  static std::vector<ParticleSystem*> v;
+  return v;
+}
+
+// The particles' part of the engine's advance stage: every frame, drawn or not, each live
+// system moves by the frame's game time from where its object is drawn this frame (weather:
+// from the main camera's eye).
+class ParticleStage final : public EngineSystem {
+ public:
+  void advance() override {
+    Engine* e = Engine::current();
+    if (!e || live().empty()) return;
+    const float dt = e->suspended() ? 0.f : e->time().deltaTime;
+    const float alpha = e->time().interpolation;
+    bool eyeKnown = false;
+    Vec3 eye(0.f);
+    for (size_t i = 0; i < live().size(); ++i) {
+      ParticleSystem* p = live()[i];
+      GameObject* o = p->gameObject();
+      if (!o || !p->isAlive() || !o->isAlive() || !p->isActiveAndEnabled()) continue;
+      const Mat4 world = renderWorld(*o, alpha);
+      if (p->followsCamera() && !eyeKnown) {
+        eye = mainCameraEye(alpha);
+        eyeKnown = true;
+      }
+      const Vec3 origin = p->followsCamera() ? eye : Vec3(world[3]);
+      p->simulate(dt, origin, glm::normalize(glm::quat_cast(glm::mat3(world))));
+    }
+  }
+};
+ParticleStage g_stage;
+
+void attachStage() {
+  Engine* e = Engine::current();
+  if (e && std::find(e->systems().begin(), e->systems().end(), &g_stage) == e->systems().end()) e->addSystem(&g_stage);
+}
 
 const Vec4 kConfetti[] = {{0.98f, 0.78f, 0.16f, 1.f}, {0.16f, 0.52f, 0.98f, 1.f}, {0.95f, 0.25f, 0.3f, 1.f},
                           {0.3f, 0.85f, 0.45f, 1.f},  {1.f, 1.f, 1.f, 1.f}};
@@ -68,7 +109,13 @@ void ParticleSystem::awake() { applyPreset(); }
 void ParticleSystem::onEnable() {
   applyPreset();
   pendingBurst_ += std::max(0, burst);
+  if (std::find(live().begin(), live().end(), this) == live().end()) live().push_back(this);
+  attachStage();
 }
+
+void ParticleSystem::onDisable() { std::erase(live(), this); }
+
+ParticleSystem::~ParticleSystem() { std::erase(live(), this); }
 
 void ParticleSystem::Play() {
   applyPreset();

@@ -1,6 +1,7 @@
 #pragma once
 // Simple particles: weather around the camera and bursts of effects, simulated on the CPU
-// in game time by the renderer (a headless run neither simulates nor draws them).
+// in game time by the engine's advance stage every frame, drawn or not (headless too), at
+// the poses the frame is drawn with; the renderer only draws them.
 //
 // Presets (`preset`):
 //   "rain"      streaks falling fast in a box around the main camera, continuous
@@ -40,8 +41,10 @@ class ParticleSystem : public Component {
   int followCamera = -1;   // 1: the emitter box follows the main camera (weather)
   int maxParticles = 3000;
 
+  ~ParticleSystem() override;
   void awake() override;
   void onEnable() override;
+  void onDisable() override;
   void Play();  // a burst now
   void Stop();  // stop emitting; live particles run out
 
@@ -50,7 +53,7 @@ class ParticleSystem : public Component {
   Shape shape() const { return shape_; }
   bool additive() const { return shape_ == Shape::Spark; }
   // Advances by dt game seconds. origin: the emitter (object) position, or the camera's for
-  // weather; up to the renderer which.
+  // weather (the advance stage passes which).
   void simulate(float dt, const Vec3& origin, const Quat& rotation);
   bool followsCamera() const { return followCamera == 1; }
   const std::vector<Particle>& particles() const { return particles_; }

@@ -4,6 +4,9 @@
 // material, textures, transparency, reflections, particles and blob shadows, then hands the
 // frame to the UI renderer. GL 3.3 core or GLES 3.0; needs a current context.
 //
+// Two halves: the front end (DrawList.h, no GL) turns the scene into draw lists and vertex
+// batches each frame; this back end uploads them and draws them, view by view.
+//
 // Cost model (Mesa llvmpipe): every draw call and every uniform change between draws costs
 // tens of microseconds, so geometry is transformed on the CPU into world space and drawn in
 // a handful of calls: one buffer for static geometry (rebuilt only when the static set
@@ -27,13 +30,15 @@ class GameObject;
 class Camera;
 class RenderTexture;
 class UiRenderer;
+class RenderFrontEnd;
+struct FrameDrawList;
 
 struct RenderStats {
   int drawCalls = 0;
   int triangles = 0;
   int staticRebuilds = 0;
   double cpuMs = 0;      // wall time of drawFrame (with the driver's work on this thread)
-  double prepareMs = 0;  // our own CPU work in it: gathering, batching, particles, UI layout
+  double prepareMs = 0;  // our own CPU work in it: the front end (gathering, batching) and UI layout
 };
 
 // One piece of the static batch as last built: its world bounds and triangles. The list is
@@ -51,7 +56,8 @@ class Renderer : public RenderBackend {
   // Builds programs and textures on the current context. False with a reason.
   bool init(std::string& error);
 
-  // Advances presentation state by the frame's time (particles, UI animation).
+  // Advances the UI's animation by the frame's real time (particles move in the engine's
+  // advance stage, drawn or not).
   void advance();
   // Draws the current state into the bound default framebuffer of width x height pixels.
   void drawFrame(int width, int height);
@@ -67,6 +73,8 @@ class Renderer : public RenderBackend {
   UiRenderer& ui() { return *ui_; }
   const RenderStats& stats() const { return stats_; }
   std::vector<StaticPiece> staticPieces() const;
+  // The draw lists of the last frame drawn.
+  const FrameDrawList& drawList() const;
   void releaseRenderTexture(std::uint64_t id);
 
   // Internal state (Renderer.cpp); public so the file's helpers can name it.
@@ -77,6 +85,7 @@ class Renderer : public RenderBackend {
   Engine& engine_;
   std::string contentDir_;
   MaterialLibrary materials_;
+  std::unique_ptr<RenderFrontEnd> front_;
   std::unique_ptr<UiRenderer> ui_;
   RenderStats stats_;
 };

@@ -12,6 +12,31 @@ namespace patrol {
 
 // ---------------------------------------------------------------- cameras
 
+namespace {
+// The cameras that are enabled and active (told so by onEnable), in the order they became so.
+std::vector<Camera*>& liveCameras() {
+  static std::vector<Camera*> v;
+  return v;
+}
+}  // namespace
+
+Camera::~Camera() { std::erase(liveCameras(), this); }
+void Camera::onEnable() {
+  if (std::find(liveCameras().begin(), liveCameras().end(), this) == liveCameras().end()) liveCameras().push_back(this);
+}
+void Camera::onDisable() { std::erase(liveCameras(), this); }
+
+Camera* Camera::mainQuick() {
+  Engine* e = Engine::current();
+  const auto& live = liveCameras();
+  if (e && !e->activationSuspended() && live.size() == 1) {
+    Camera* c = live.front();
+    GameObject* o = c->gameObject();
+    if (c->isAlive() && c->enabled() && o && o->isAlive() && o->activeInHierarchy() && o->getComponent<Camera>() == c) return c;
+  }
+  return main();
+}
+
 Camera* Camera::main() {
   Engine& e = Engine::get();
   Camera* first = nullptr;
@@ -73,6 +98,13 @@ void MeshRenderer::awake() {
 void MeshRenderer::setMesh(std::shared_ptr<const MeshData> m) {
   custom_ = std::move(m);
   customVersion_ = custom_ ? newMeshVersion() : 0;
+}
+
+void MeshRenderer::setLods(std::vector<std::pair<std::shared_ptr<const MeshData>, float>> lods, float drawDistance) {
+  lods_.clear();
+  for (auto& [m, from] : lods)
+    if (m && lods_.size() < 3) lods_.push_back({std::move(m), from, newMeshVersion()});
+  drawDistance_ = std::max(0.f, drawDistance);
 }
 
 std::shared_ptr<const MeshData> MeshRenderer::meshData() const {

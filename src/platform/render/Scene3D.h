@@ -25,6 +25,12 @@ class Camera : public Component {
   int depth = 0;  // cameras draw in rising depth order; the lowest clears to the skybox
 
   static Camera* main();  // the first active enabled camera tagged "MainCamera", else the first camera
+  // The same, without a walk of the scene while only one camera is enabled (stages that run
+  // every frame, headless too).
+  static Camera* mainQuick();
+  ~Camera() override;
+  void onEnable() override;
+  void onDisable() override;
 
   // --- set by code (not scene fields)
   // Draw into this texture instead of the screen (the renderer skips such cameras in its
@@ -83,7 +89,21 @@ class MeshRenderer : public Component, public MeshSource {
   // each mesh given to setMesh.
   std::uint64_t meshVersion() const override;
 
+  // Levels of detail, set by code: simpler meshes drawn instead of the mesh once the eye is
+  // `from` metres or more from the object's box (rising distances, at most three), and a
+  // distance past which nothing is drawn (0: none). Colliders keep the mesh.
+  struct Lod {
+    std::shared_ptr<const MeshData> mesh;
+    float from = 0.f;
+    std::uint64_t version = 0;
+  };
+  void setLods(std::vector<std::pair<std::shared_ptr<const MeshData>, float>> lods, float drawDistance = 0.f);
+  const std::vector<Lod>& lods() const { return lods_; }
+  float drawDistance() const { return drawDistance_; }
+
  private:
+  std::vector<Lod> lods_;
+  float drawDistance_ = 0.f;
   std::shared_ptr<const MeshData> custom_;
   std::uint64_t customVersion_ = 0;
   mutable std::shared_ptr<const MeshData> cached_;

@@ -3,7 +3,9 @@
 // buttons with hover / press / disabled / focus looks, sliders, toggles, the camera flash,
 // and full-window images (video). Everything of one canvas pass goes into one vertex
 // buffer and is drawn in as few calls as the textures allow (usually one).
-// Needs a current GL context; build and draw happen on the main thread in the render stage.
+// The front end (UiDrawList.h, no GL) makes the draw list from the layout; this back end
+// uploads it and draws its runs. Needs a current GL context; build and draw happen on the
+// main thread in the render stage.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,6 +16,7 @@
 
 #include "platform/engine/Math.h"
 #include "platform/ui/GlyphAtlas.h"
+#include "platform/ui/UiDrawList.h"
 #include "platform/ui/UiLayout.h"
 
 namespace patrol {
@@ -41,16 +44,12 @@ class UiRenderer {
   const UiLayout& lastLayout() const { return layout_; }
   // Where the last draw() put each node's text (window pixels: x, y, width, height; zero width
   // for a node without text), by node index of lastLayout(): for layout checks.
-  const std::vector<Vec4>& lastTextRects() const { return textRects_; }
+  const std::vector<Vec4>& lastTextRects() const { return front_.textRects(); }
   // Extra text drawn over everything (the developer inspector): lines at the top left.
   void setOverlay(std::vector<std::string> lines) { overlay_ = std::move(lines); }
 
-  struct Vertex {
-    float x, y, lx, ly;
-    float hw, hh, radius, soft;
-    float u, v, layer, spare;  // layer: icon layer, or a shape's outline width
-    std::uint8_t r, g, b, a;
-  };
+  // The draw list of the last draw().
+  const UiDrawList& drawList() const { return front_.list(); }
 
   // Internal state (UiRenderer.cpp); public so the file's helpers can name it.
   struct Impl;
@@ -60,14 +59,16 @@ class UiRenderer {
   Engine& engine_;
   UiLayout layout_;
   GlyphAtlas atlas_;
+  UiFrontEnd front_;
+  UiDrawList imageList_;  // the full-window picture's one quad
   std::vector<std::string> overlay_;
-  std::vector<Vec4> textRects_;
   int drawCalls_ = 0;
   double buildMs_ = 0;
   std::int64_t frame_ = 0;
   float pendingDt_ = 0.f;
   float animateDt_ = 0.f;  // real time since the last animation step
   void animate(float realDt);
+  void drawList(const UiDrawList& list, int width, int height);
 };
 
 }  // namespace patrol

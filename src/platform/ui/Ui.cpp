@@ -142,6 +142,13 @@ PATROL_COMPONENT(Image) {
   t.field("shadow", &Image::shadow);
   t.field("preserveAspect", &Image::preserveAspect);
 }
+TextAlign parseTextAlign(std::string_view s) {
+  const auto has = [&](std::string_view w) { return s.find(w) != std::string_view::npos; };
+  const int col = has("left") ? 0 : has("right") ? 2 : 1;
+  const int row = (has("upper") || has("top")) ? 0 : (has("lower") || has("bottom")) ? 2 : 1;
+  return static_cast<TextAlign>(row * 3 + col);
+}
+
 PATROL_COMPONENT(Text) {
   t.field("text", &Text::text);
   t.field("fontSize", &Text::fontSize);

@@ -3,7 +3,9 @@
 // text labels, buttons bound to registered operations, sliders, toggles and a small animator.
 // These hold the state the game reads and writes; drawing and pointer hit-testing are the
 // renderer's (nothing draws in headless runs).
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/content/FieldTypes.h"
@@ -68,6 +70,15 @@ class Image : public Component {
   float displayedFill = -1.f;  // the fill as drawn, easing towards fillAmount (renderer)
 };
 
+// Where text sits in its rectangle.
+enum class TextAlign : std::uint8_t { UpperLeft, Upper, UpperRight, Left, Center, Right, LowerLeft, Lower, LowerRight };
+// Reads an alignment: "left", "center", "right", with "upper" or "top", "lower" or "bottom"
+// for the rows (anything else: the middle).
+TextAlign parseTextAlign(std::string_view s);
+// The fraction of the free width left of the text (0, 0.5, 1), and of the free height above it.
+inline float textAlignX(TextAlign a) { return static_cast<float>(static_cast<int>(a) % 3) * 0.5f; }
+inline float textAlignY(TextAlign a) { return static_cast<float>(static_cast<int>(a) / 3) * 0.5f; }
+
 class Text : public Component {
  public:
   std::string text;
@@ -76,6 +87,19 @@ class Text : public Component {
   std::string alignment = "center";  // left, center, right (with "upper"/"lower": top, bottom)
   bool bold = true;
   bool shadow = false;  // a soft dark copy under the text, for text over the 3D scene
+
+  // `alignment` as read: parsed once, and again only after the field changes.
+  TextAlign align() const {
+    if (alignment != alignRead_) {
+      alignRead_ = alignment;
+      align_ = parseTextAlign(alignment);
+    }
+    return align_;
+  }
+
+ private:
+  mutable std::string alignRead_ = "center";
+  mutable TextAlign align_ = TextAlign::Center;
 };
 
 class Button : public Component {

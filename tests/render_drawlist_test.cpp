@@ -1,0 +1,196 @@
+// The 3D front end without a window: a small scene built in code becomes draw lists with
+// the right passes, order, culling, levels of detail and static pieces.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/engine/Engine.h"
+#include "platform/render/DrawList.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/Scene3D.h"
+
+using namespace patrol;
+
+namespace {
+
+// An engine with a main camera at `eye` looking along `forward`, and the game's materials.
+struct SceneFixture : ::testing::Test {
+  Engine engine;
+  MaterialLibrary materials;
+  std::unique_ptr<RenderFrontEnd> fe;
+
+  void SetUp() override {
+    materials.load(std::string(PATROL_CONTENT_DIR) + "/materials.json", engine.log());
+    fe = std::make_unique<RenderFrontEnd>(materials, engine.log());
+    camera(Vec3(0, 2, 0), Vec3(0, 0, 1));
+  }
+
+  GameObject* camera(Vec3 eye, Vec3 forward, const std::string& name = "Main Camera") {
+    GameObject* o = engine.createObject(name);
+    if (name == "Main Camera") o->setTag("MainCamera");
+    o->setPosition(eye);
+    o->setRotation(lookRotation(forward));
+    o->addComponent<Camera>();
+    return o;
+  }
+
+  MeshRenderer* box(const std::string& name, Vec3 at, bool isStatic = false, float alpha = 1.f, const std::string& material = "") {
+    GameObject* o = engine.createObject(name);
+    o->setPosition(at);
+    auto* mr = o->addComponent<MeshRenderer>();
+    mr->isStatic = isStatic;
+    mr->color.w = alpha;
+    mr->material.name = material;
+    return mr;
+  }
+
+  const FrameDrawList& build() {
+    fe->build(engine, 640, 360);
+    return fe->frame();
+  }
+
+  static std::vector<std::string> names(const FrameDrawList& f, DrawPass p) {
+    std::vector<std::string> out;
+    for (std::uint32_t i : f.inPass(p)) out.push_back(f.items[i].object->name());
+    return out;
+  }
+
+  static const DrawItem& item(const FrameDrawList& f, const std::string& name) {
+    for (const DrawItem& it : f.items)
+      if (it.object->name() == name) return it;
+    throw std::runtime_error("no item " + name);
+  }
+};
+
+using RenderFrontEndTest = SceneFixture;
+
+// Solid things near to far (the depth test then rejects hidden pixels before they are
+// shaded), see-through things far to near (each blends over what is behind it), each look in
+// its own pass.
+TEST_F(RenderFrontEndTest, SolidNearToFarSeeThroughFarToNearEachInItsPass) {
+  box("Solid30", Vec3(0, 0, 30));
+  box("Solid10", Vec3(0, 0, 10));
+  box("Solid20", Vec3(0, 0, 20));
+  box("Glass5", Vec3(1, 0, 5), false, 0.5f);
+  box("Glass25", Vec3(1, 0, 25), false, 0.5f);
+  box("Glass15", Vec3(1, 0, 15), false, 1.f, "glass");
+  box("Paint12", Vec3(-2, 0, 12), false, 1.f, "chrome");
+  box("Paint8", Vec3(-2, 0, 8), false, 1.f, "car_paint");
+  box("Floor", Vec3(0, -1, 10), false, 1.f, "mirror_floor");
+  const FrameDrawList& f = build();
+  EXPECT_EQ(names(f, DrawPass::Moving), (std::vector<std::string>{"Solid10", "Solid20", "Solid30"}));
+  EXPECT_EQ(names(f, DrawPass::Reflective), (std::vector<std::string>{"Paint8", "Paint12"}));
+  EXPECT_EQ(names(f, DrawPass::Transparent), (std::vector<std::string>{"Glass25", "Glass15", "Glass5"}));
+  EXPECT_EQ(names(f, DrawPass::Mirror), (std::vector<std::string>{"Floor"}));
+  ASSERT_EQ(f.mirrorRanges.size(), 1u);
+  EXPECT_EQ(f.mirrorRanges[0].material->name, "mirror_floor");
+  EXPECT_EQ(item(f, "Glass15").pass, DrawPass::Transparent) << "a transparent material";
+
+  // The batches hold exactly the listed items' triangles, in the listed order.
+  const auto boxTris = static_cast<size_t>(builtinMesh("box")->indices.size());
+  EXPECT_EQ(f.moving.idx.size(), 3 * boxTris);
+  EXPECT_EQ(f.transparent.idx.size(), 3 * boxTris);
+  EXPECT_EQ(f.reflective.idx.size(), 2 * boxTris);
+  const LitVertex& firstMoving = f.moving.verts.front();
+  EXPECT_NEAR(firstMoving.z, 10.f, 0.51f) << "the nearest solid box comes first";
+  const LitVertex& firstGlass = f.transparent.verts.front();
+  EXPECT_NEAR(firstGlass.z, 25.f, 0.51f) << "the farthest see-through box comes first";
+}
+
+// A moving thing the only camera cannot see is left out (and says why), unless another view
+// may see it this frame; static things stay in the batch and each view skips their pieces.
+TEST_F(RenderFrontEndTest, MovingThingsOutOfViewAreCulledUnlessAnotherViewMaySeeThem) {
+  box("Ahead", Vec3(0, 0, 20));
+  box("Behind", Vec3(0, 0, -20));
+  box("StaticBehind", Vec3(0, 0, -200), true);
+  box("StaticAhead", Vec3(0, 0, 200), true);
+  {
+    const FrameDrawList& f = build();
+    EXPECT_EQ(item(f, "Ahead").culled, Culled::Visible);
+    EXPECT_EQ(item(f, "Behind").culled, Culled::OutsideView);
+    EXPECT_EQ(names(f, DrawPass::Moving), std::vector<std::string>{"Ahead"});
+    EXPECT_EQ(f.moving.idx.size(), builtinMesh("box")->indices.size());
+    EXPECT_EQ(item(f, "StaticBehind").culled, Culled::Visible);
+    EXPECT_EQ(f.staticPieces.size(), 2u);
+    std::vector<IndexRange> ranges;
+    const ViewSetup& v = f.views.at(0).view;
+    fe->orderStaticPieces(v.projection * v.view, v.eye, ranges);
+    ASSERT_EQ(ranges.size(), 1u) << "the piece behind the camera is skipped";
+    const StaticBatchPiece& ahead = f.staticPieces[1];
+    EXPECT_GT(ahead.lo.z, 100.f);
+    EXPECT_EQ(ranges[0].first, ahead.first);
+    EXPECT_EQ(ranges[0].count, ahead.count);
+  }
+  camera(Vec3(0, 2, 0), Vec3(0, 0, -1), "Rear Camera");
+  const FrameDrawList& f = build();
+  EXPECT_EQ(f.views.size(), 2u);
+  EXPECT_EQ(item(f, "Behind").culled, Culled::Visible) << "a second camera may see it";
+}
+
+// Each view draws the static pieces it sees nearest first, one run per stretch that is
+// contiguous in the batch; the batch is built again only when the static set changes.
+TEST_F(RenderFrontEndTest, StaticPiecesDrawNearestFirstAndRebuildOnlyOnChange) {
+  MeshRenderer* near = box("Near", Vec3(0, 0, 10), true);
+  box("Middle", Vec3(0, 0, 100), true);
+  box("Far", Vec3(0, 0, 200), true);
+  build();
+  EXPECT_EQ(fe->staticRebuilds(), 1);
+  const FrameDrawList& f = build();
+  EXPECT_EQ(fe->staticRebuilds(), 1) << "an unchanged static set keeps its batch";
+  EXPECT_FALSE(f.staticChanged);
+  ASSERT_EQ(f.staticPieces.size(), 3u);  // 64 m squares: z 10, 100, 200
+
+  // From the far end looking back, the far piece is nearest: the batch order runs the other way.
+  std::vector<IndexRange> ranges;
+  const Vec3 eye(0, 2, 260);
+  const Mat4 view = Camera::viewFromPose(eye, lookRotation(Vec3(0, 0, -1)));
+  const Mat4 proj = glm::perspective(glm::radians(60.f), 16.f / 9.f, 0.3f, 1000.f);
+  fe->orderStaticPieces(proj * view, eye, ranges);
+  ASSERT_EQ(ranges.size(), 3u);
+  EXPECT_EQ(ranges[0].first, f.staticPieces[2].first);
+  EXPECT_EQ(ranges[1].first, f.staticPieces[1].first);
+  EXPECT_EQ(ranges[2].first, f.staticPieces[0].first);
+  // From the near end they are contiguous, nearest first: one run.
+  const ViewSetup& v = f.views.at(0).view;
+  fe->orderStaticPieces(v.projection * v.view, v.eye, ranges);
+  ASSERT_EQ(ranges.size(), 1u);
+  EXPECT_EQ(ranges[0].count, static_cast<std::uint32_t>(f.staticBatch.idx.size()));
+
+  near->gameObject()->setPosition(Vec3(0, 0, 12));
+  EXPECT_TRUE(build().staticChanged);
+  EXPECT_EQ(fe->staticRebuilds(), 2);
+}
+
+// An item with simpler meshes draws the one for its distance from the eye, and nothing past
+// its draw distance.
+TEST_F(RenderFrontEndTest, LevelOfDetailFollowsTheDistanceAndEndsAtTheDrawDistance) {
+  auto lod = [](const char* prim) { return std::make_shared<MeshData>(*builtinMesh(prim)); };
+  struct Case {
+    float z;
+    int lod;
+    Culled culled;
+  };
+  const Case cases[] = {{20.f, 0, Culled::Visible}, {80.f, 1, Culled::Visible}, {200.f, 2, Culled::Visible}, {400.f, 2, Culled::TooFar}};
+  for (const Case& c : cases) {
+    MeshRenderer* mr = box("Tree" + std::to_string(static_cast<int>(c.z)), Vec3(0, 0, c.z));
+    mr->mesh = "sphere";
+    mr->setLods({{lod("cylinder"), 50.f}, {lod("quad"), 150.f}}, 300.f);
+  }
+  const FrameDrawList& f = build();
+  size_t drawn = 0;
+  for (const Case& c : cases) {
+    const DrawItem& it = item(f, "Tree" + std::to_string(static_cast<int>(c.z)));
+    EXPECT_EQ(it.lodCount, 3) << c.z;
+    EXPECT_EQ(it.lod, c.lod) << c.z;
+    EXPECT_EQ(it.culled, c.culled) << c.z;
+    if (c.culled == Culled::Visible) drawn += it.mesh().indices.size();
+  }
+  EXPECT_EQ(f.moving.idx.size(), drawn) << "each drawn at its chosen mesh, the far one not at all";
+}
+
+}  // namespace
