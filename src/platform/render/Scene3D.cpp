@@ -39,16 +39,18 @@ Camera* Camera::mainQuick() {
 
 Camera* Camera::main() {
   Engine& e = Engine::get();
-  Camera* first = nullptr;
-  Camera* tagged = nullptr;
-  e.forEachObject([&](GameObject* o) {
+  // One captured reference, so the walk's function is stored without an allocation.
+  struct {
+    Camera *first = nullptr, *tagged = nullptr;
+  } found;
+  e.forEachObject([&found](GameObject* o) {
     if (!o->activeInHierarchy()) return;
     Camera* c = o->getComponent<Camera>();
     if (!c || !c->enabled()) return;
-    if (!first) first = c;
-    if (!tagged && o->tag() == "MainCamera") tagged = c;
+    if (!found.first) found.first = c;
+    if (!found.tagged && o->tag() == "MainCamera") found.tagged = c;
   });
-  return tagged ? tagged : first;
+  return found.tagged ? found.tagged : found.first;
 }
 
 Mat4 Camera::viewFromPose(const Vec3& position, const Quat& rotation) {
