@@ -1,7 +1,9 @@
 // The 3D front end without a window: a small scene built in code becomes draw lists with
-// the right passes, order, culling, levels of detail and static pieces.
+// the right passes, order, culling, levels of detail and static pieces; and the particles
+// it draws move in the engine's advance stage, drawn or not.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -12,6 +14,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/Mesh.h"
+#include "platform/render/ParticleSystem.h"
 #include "platform/render/Scene3D.h"
 
 using namespace patrol;
@@ -191,6 +194,34 @@ TEST_F(RenderFrontEndTest, LevelOfDetailFollowsTheDistanceAndEndsAtTheDrawDistan
     if (c.culled == Culled::Visible) drawn += it.mesh().indices.size();
   }
   EXPECT_EQ(f.moving.idx.size(), drawn) << "each drawn at its chosen mesh, the far one not at all";
+}
+
+// The engine's advance stage moves particles every frame with no renderer at all (headless),
+// from where their object is drawn, and not while the game is suspended.
+TEST(AdvanceStage, ParticlesMoveEveryFrameHeadlessFromWhereTheyAreDrawn) {
+  Engine engine;
+  GameObject* cam = engine.createObject("Main Camera");
+  cam->setTag("MainCamera");
+  cam->setPosition(Vec3(100, 2, 50));
+  cam->addComponent<Camera>();
+  GameObject* crash = engine.createObject("Crash");
+  crash->setPosition(Vec3(-30, 1, 0));
+  auto* sparks = crash->addComponent<ParticleSystem>();  // a burst of 70
+  engine.runFrame(1.0 / 60.0);
+  ASSERT_EQ(sparks->particles().size(), 70u);
+  for (const Particle& p : sparks->particles()) EXPECT_LT(glm::length(p.position - Vec3(-30, 1, 0)), 1.f);
+  const Vec3 before = sparks->particles().front().position;
+  engine.runFrame(1.0 / 60.0);
+  EXPECT_NE(sparks->particles().front().position, before) << "moved on the next frame, nothing drawn";
+
+  struct Cover : EngineSystem {
+    bool suspendsGame() const override { return true; }
+  } cover;
+  engine.addSystem(&cover);
+  const Vec3 held = sparks->particles().front().position;
+  engine.runFrame(1.0 / 60.0);
+  EXPECT_EQ(sparks->particles().front().position, held) << "no game time passes under a full-screen ad";
+  engine.removeSystem(&cover);
 }
 
 }  // namespace

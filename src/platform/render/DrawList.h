@@ -10,7 +10,8 @@
 //   2. bounds: the world box of every item (mesh boxes cached by mesh key)
 //   3. views: the screen cameras, lowest depth first; the main camera's eye
 //   4. lighting: sky, fog, ambient, the sun and the eight point lights nearest the eye
-//   5. level of detail: each item's mesh chosen by its distance from the eye
+//   5. level of detail: each item's mesh chosen by its distance from the eye (the chosen
+//      mesh of a static item is part of the static batch's key: a switch rebuilds the batch)
 //   6. culling: each item's pass and whether it is left out (and why)
 //   7. order: the items of each pass in drawing order (opaque near to far, see-through far
 //      to near)
