@@ -224,4 +224,38 @@ TEST(AdvanceStage, ParticlesMoveEveryFrameHeadlessFromWhereTheyAreDrawn) {
   engine.removeSystem(&cover);
 }
 
+// The particles' stage joins the engine's systems when the first particle system is enabled,
+// which may be from inside the engine's walk of its systems (a purchase's confetti switched on
+// by a button's click in the input poll): the walk goes on over the grown list and the
+// particles move from the next frame.
+TEST(AdvanceStage, AParticleSystemEnabledWhileTheSystemsAreWalkedJoinsSafely) {
+  Engine engine;
+  GameObject* confetti = engine.createObject("Confetti");
+  confetti->setActive(false);
+  confetti->addComponent<ParticleSystem>()->preset = "confetti";
+  struct Click : EngineSystem {
+    GameObject* target = nullptr;
+    int polls = 0;
+    void pollInput(Input&) override {
+      if (polls++ == 1) target->setActive(true);
+    }
+  };
+  // Systems after it, and enough of them that the stage's arrival moves the list's storage.
+  Click click;
+  click.target = confetti;
+  engine.addSystem(&click);
+  std::vector<std::unique_ptr<EngineSystem>> others;
+  for (int i = 0; i < 7; ++i) engine.addSystem(others.emplace_back(std::make_unique<EngineSystem>()).get());
+  engine.runFrame(1.0 / 60.0);
+  ASSERT_EQ(engine.systems().size(), 8u) << "no particle system enabled yet";
+  engine.runFrame(1.0 / 60.0);  // the click: the stage joins inside the walk
+  auto* p = confetti->getComponent<ParticleSystem>();
+  ASSERT_FALSE(p->particles().empty());
+  const Vec3 before = p->particles().front().position;
+  engine.runFrame(1.0 / 60.0);
+  EXPECT_NE(p->particles().front().position, before);
+  for (auto& o : others) engine.removeSystem(o.get());
+  engine.removeSystem(&click);
+}
+
 }  // namespace

@@ -8,6 +8,29 @@
 namespace patrol {
 
 namespace {
+
+// The systems by index, so that a system added while they are walked (the particles' stage
+// joins when the first particle system is enabled, which may happen inside a button's click
+// in the input poll) neither moves the walk's storage under it nor is missed.
+struct SystemWalk {
+  const std::vector<EngineSystem*>& systems;
+  struct It {
+    const std::vector<EngineSystem*>* v;
+    size_t i;
+    EngineSystem* operator*() const { return (*v)[i]; }
+    It& operator++() {
+      ++i;
+      return *this;
+    }
+    bool operator!=(const It&) const { return i < v->size(); }
+  };
+  It begin() const { return {&systems, 0}; }
+  It end() const { return {&systems, 0}; }
+};
+
+}  // namespace
+
+namespace {
 Engine* g_engine = nullptr;
 }
 
@@ -20,7 +43,7 @@ Engine::Engine() {
 Engine::~Engine() {
   scheduler_.clear();
   if (scene_) {
-    for (auto* s : systems_) s->sceneWillUnload(*scene_);
+    for (EngineSystem* s : SystemWalk{systems_}) s->sceneWillUnload(*scene_);
     scene_->destroyAll();
   }
   for (auto& s : survivors_) s->destroyNow();
@@ -62,7 +85,7 @@ bool Engine::loadSceneNow(const std::string& name) {
 
 void Engine::setScene(std::unique_ptr<Scene> next) {
   if (scene_) {
-    for (auto* s : systems_) s->sceneWillUnload(*scene_);
+    for (EngineSystem* s : SystemWalk{systems_}) s->sceneWillUnload(*scene_);
     scene_->destroyAll();
     scene_.reset();
   }
@@ -99,7 +122,7 @@ void Engine::setScene(std::unique_ptr<Scene> next) {
   for (auto& r : scene_->roots()) roots.emplace_back(r.get());
   for (auto& r : roots)
     if (GameObject* o = r.get()) notify(notify, o);
-  for (auto* s : systems_) s->sceneLoaded(*scene_);
+  for (EngineSystem* s : SystemWalk{systems_}) s->sceneLoaded(*scene_);
 }
 
 void Engine::keepOnLoad(GameObject* root) {
@@ -269,7 +292,7 @@ void Engine::runStarts() {
 void Engine::runFrame(double realDelta) {
   mainQueue_.drain();
   input_.beginFrame();
-  for (auto* s : systems_) s->pollInput(input_);
+  for (EngineSystem* s : SystemWalk{systems_}) s->pollInput(input_);
 
   const float real = static_cast<float>(std::clamp(realDelta, 0.0, 0.1));
   time_.unscaledDeltaTime = real;
@@ -278,8 +301,8 @@ void Engine::runFrame(double realDelta) {
   if (suspended()) {
     // Covered by a full-screen ad: the game gets no frame and no game time.
     time_.deltaTime = 0.f;
-    for (auto* s : systems_) s->advance();
-    for (auto* s : systems_) s->render();
+    for (EngineSystem* s : SystemWalk{systems_}) s->advance();
+    for (EngineSystem* s : SystemWalk{systems_}) s->render();
     return;
   }
 
@@ -293,8 +316,8 @@ void Engine::runFrame(double realDelta) {
     runStarts();
     time_.deltaTime = fixedDt;
     runStep(fixedList_, [](Component* c) { c->fixedUpdate(); }, [](Component* c) { return c->noFixedUpdate_; });
-    for (auto* s : systems_) s->fixedStep(fixedDt);
-    for (auto* s : systems_) s->afterFixedStep();
+    for (EngineSystem* s : SystemWalk{systems_}) s->fixedStep(fixedDt);
+    for (EngineSystem* s : SystemWalk{systems_}) s->afterFixedStep();
   }
   if (steps == 8) time_.fixedAccumulator = std::min<double>(time_.fixedAccumulator, fixedDt);
   time_.interpolation = static_cast<float>(time_.fixedAccumulator / fixedDt);
@@ -308,10 +331,10 @@ void Engine::runFrame(double realDelta) {
   runStep(lateList_, [](Component* c) {
     if (c->started_) c->lateUpdate();
   }, [](Component* c) { return c->noLateUpdate_; });
-  for (auto* s : systems_) s->afterFrame();
+  for (EngineSystem* s : SystemWalk{systems_}) s->afterFrame();
   endOfFrame();
-  for (auto* s : systems_) s->advance();
-  for (auto* s : systems_) s->render();
+  for (EngineSystem* s : SystemWalk{systems_}) s->advance();
+  for (EngineSystem* s : SystemWalk{systems_}) s->render();
 }
 
 void Engine::endOfFrame() {

@@ -18,7 +18,7 @@ namespace {
 const Vec4 kAccent{0.16f, 0.5f, 0.98f, 1.f};  // police blue
 const Vec4 kGold{1.f, 0.78f, 0.22f, 1.f};
 
-std::uint8_t unorm(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+std::uint8_t colorByte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
 
 Vec3 greyed(Vec3 c) {
   const float l = c.x * 0.3f + c.y * 0.59f + c.z * 0.11f;
@@ -88,7 +88,7 @@ void UiDrawList::push(const UiQuad& q, int node) {
   auto vert = [&](float x, float y, float u, float w) {
     Vec4 col = q.color;
     if (gradient) col = glm::mix(q.color, q.color2, std::clamp((y - q.min.y) / std::max(1e-3f, q.max.y - q.min.y), 0.f, 1.f));
-    run.verts.push_back({x, y, x - c.x, y - c.y, half.x, half.y, r, q.soft, u, w, third, 0.f, unorm(col.x), unorm(col.y), unorm(col.z), unorm(col.w)});
+    run.verts.push_back({x, y, x - c.x, y - c.y, half.x, half.y, r, q.soft, u, w, third, 0.f, colorByte(col.x), colorByte(col.y), colorByte(col.z), colorByte(col.w)});
   };
   vert(lo.x, lo.y, u0.x, u0.y);
   vert(hi.x, lo.y, u1.x, u0.y);
