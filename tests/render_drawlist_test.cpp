@@ -72,6 +72,22 @@ struct SceneFixture : ::testing::Test {
 
 using RenderFrontEndTest = SceneFixture;
 
+// The scene's fog for one test (no skybox, so RenderSettings' own range counts).
+struct Fog {
+  float start0 = RenderSettings::fogNear, end0 = RenderSettings::fogFar;
+  MaterialRef sky0 = RenderSettings::skybox;
+  Fog(float start, float end) {
+    RenderSettings::fogNear = start;
+    RenderSettings::fogFar = end;
+    RenderSettings::skybox = MaterialRef{};
+  }
+  ~Fog() {
+    RenderSettings::fogNear = start0;
+    RenderSettings::fogFar = end0;
+    RenderSettings::skybox = sky0;
+  }
+};
+
 // Solid things near to far (the depth test then rejects hidden pixels before they are
 // shaded), see-through things far to near (each blends over what is behind it), each look in
 // its own pass.
@@ -122,7 +138,7 @@ TEST_F(RenderFrontEndTest, MovingThingsOutOfViewAreCulledUnlessAnotherViewMaySee
     EXPECT_EQ(f.staticPieces.size(), 2u);
     std::vector<IndexRange> ranges;
     const ViewSetup& v = f.views.at(0).view;
-    fe->orderStaticPieces(v.projection * v.view, v.eye, ranges);
+    fe->orderStaticPieces(v, ranges);
     ASSERT_EQ(ranges.size(), 1u) << "the piece behind the camera is skipped";
     const StaticBatchPiece& ahead = f.staticPieces[1];
     EXPECT_GT(ahead.lo.z, 100.f);
@@ -150,17 +166,18 @@ TEST_F(RenderFrontEndTest, StaticPiecesDrawNearestFirstAndRebuildOnlyOnChange) {
 
   // From the far end looking back, the far piece is nearest: the batch order runs the other way.
   std::vector<IndexRange> ranges;
-  const Vec3 eye(0, 2, 260);
-  const Mat4 view = Camera::viewFromPose(eye, lookRotation(Vec3(0, 0, -1)));
-  const Mat4 proj = glm::perspective(glm::radians(60.f), 16.f / 9.f, 0.3f, 1000.f);
-  fe->orderStaticPieces(proj * view, eye, ranges);
+  ViewSetup back;
+  back.eye = Vec3(0, 2, 260);
+  back.view = Camera::viewFromPose(back.eye, lookRotation(Vec3(0, 0, -1)));
+  back.projection = glm::perspective(glm::radians(60.f), 16.f / 9.f, 0.3f, 1000.f);
+  fe->orderStaticPieces(back, ranges);
   ASSERT_EQ(ranges.size(), 3u);
   EXPECT_EQ(ranges[0].first, f.staticPieces[2].first);
   EXPECT_EQ(ranges[1].first, f.staticPieces[1].first);
   EXPECT_EQ(ranges[2].first, f.staticPieces[0].first);
   // From the near end they are contiguous, nearest first: one run.
   const ViewSetup& v = f.views.at(0).view;
-  fe->orderStaticPieces(v.projection * v.view, v.eye, ranges);
+  fe->orderStaticPieces(v, ranges);
   ASSERT_EQ(ranges.size(), 1u);
   EXPECT_EQ(ranges[0].count, static_cast<std::uint32_t>(f.staticBatch.idx.size()));
 
@@ -194,6 +211,79 @@ TEST_F(RenderFrontEndTest, LevelOfDetailFollowsTheDistanceAndEndsAtTheDrawDistan
     if (c.culled == Culled::Visible) drawn += it.mesh().indices.size();
   }
   EXPECT_EQ(f.moving.idx.size(), drawn) << "each drawn at its chosen mesh, the far one not at all";
+}
+
+// Each view's test ends at the fog's end (past it everything is drawn plain fog colour): it
+// leaves out the static pieces and moving things wholly past it, while what reaches into the
+// fog from past it (a hill, the ground) is drawn whole; the projection keeps the camera's far
+// clip.
+TEST_F(RenderFrontEndTest, ViewTestsEndAtTheFogsEnd) {
+  const Fog fog(60.f, 300.f);
+  box("StaticInFog", Vec3(0, 0, 250), true);
+  box("StaticPastFog", Vec3(0, 0, 400), true);
+  box("HillAcrossFogEnd", Vec3(0, 0, 680), true)->gameObject()->setLocalScale(Vec3(200, 40, 800));  // from z 280 to 1080
+  box("MovingPastFog", Vec3(0, 0, 400));
+  box("MovingInFog", Vec3(0, 0, 290));
+  const FrameDrawList& f = build();
+  const ViewSetup& v = f.views.at(0).view;
+  const Vec4 c = v.projection * v.view * Vec4(0, 2, 900, 1);
+  EXPECT_LT(c.z / c.w, 1.f) << "the camera's own far clip (1000 m)";
+  EXPECT_EQ(item(f, "MovingPastFog").culled, Culled::OutsideView);
+  EXPECT_EQ(item(f, "MovingInFog").culled, Culled::Visible);
+  ASSERT_EQ(f.staticPieces.size(), 3u);  // squares by centre: z 250, 400, 680
+  std::vector<IndexRange> ranges;
+  fe->orderStaticPieces(v, ranges);
+  ASSERT_EQ(ranges.size(), 2u);
+  EXPECT_EQ(ranges[0].first, f.staticPieces[0].first) << "the piece inside the fog, nearest first";
+  EXPECT_EQ(ranges[1].first, f.staticPieces[2].first) << "the hill reaching into the fog";
+}
+
+// Squares whose simpler levels follow the fog: the static batch holds every level of each,
+// and each view draws a square at the level for its own distance (the fog's start, 60% of
+// its range), so a moving eye never rebuilds the batch.
+TEST_F(RenderFrontEndTest, StaticLevelsFollowTheFogPerViewWithoutRebuildingTheBatch) {
+  const Fog fog(60.f, 300.f);  // levels switch at 60 m and 204 m
+  const std::shared_ptr<const MeshData> meshes[3] = {builtinMesh("box"), builtinMesh("sphere"), builtinMesh("quad")};
+  const float squares[] = {30.f, 100.f, 230.f};  // one 64 m square each
+  for (float z : squares) {
+    MeshRenderer* mr = box("Square" + std::to_string(static_cast<int>(z)), Vec3(0, 0, z), true);
+    mr->setFogLods(meshes[1], meshes[2]);
+  }
+  box("Road", Vec3(0, 0, 150), true);  // one level only: a piece of its own
+  struct Case {
+    float eyeZ;
+    int levels[3];  // of each square; -1: not drawn
+  };
+  const Case cases[] = {
+      {0.f, {0, 1, 2}},
+      {-50.f, {1, 1, 2}},
+      {-120.f, {1, 2, -1}},  // the far square lies past the fog's end
+      {50.f, {-1, 0, 1}},  // the near square is behind the eye
+  };
+  GameObject* eye = Camera::main()->gameObject();
+  for (const Case& c : cases) {
+    eye->setPosition(Vec3(0, 2, c.eyeZ));
+    const FrameDrawList& f = build();
+    EXPECT_EQ(fe->staticRebuilds(), 1) << "eye at " << c.eyeZ;
+    ASSERT_EQ(f.staticPieces.size(), 4u);
+    const ViewSetup& v = f.views.at(0).view;
+    std::vector<IndexRange> ranges;
+    fe->orderStaticPieces(v, ranges);
+    size_t drawn = 0, expected = meshes[0]->indices.size();  // the road
+    for (const IndexRange& r : ranges) drawn += r.count;
+    for (int k : c.levels) {
+      if (k >= 0) expected += meshes[k]->indices.size();
+    }
+    EXPECT_EQ(drawn, expected) << "eye at " << c.eyeZ;
+    for (size_t s = 0; s < 3; ++s) {
+      const std::string name = "Square" + std::to_string(static_cast<int>(squares[s]));
+      const DrawItem& it = item(f, name);
+      EXPECT_EQ(it.lodCount, 3);
+      if (c.levels[s] >= 0) {
+        EXPECT_EQ(it.lod, c.levels[s]) << name << ", eye at " << c.eyeZ;
+      }
+    }
+  }
 }
 
 // The engine's advance stage moves particles every frame with no renderer at all (headless),

@@ -46,7 +46,7 @@ GameObject* meshObject(GameObject* parent, const char* name, MeshBuilder& mb, co
                        const Vec4& color = Vec4(1.f)) {
   if (mb.empty()) return nullptr;
   GameObject* o = Engine::get().createObject(name, parent);
-  auto show = [&](GameObject* at, std::shared_ptr<MeshData> mesh) {
+  auto show = [&](GameObject* at, std::shared_ptr<MeshData> mesh, const MeshBuilder::Square* square = nullptr) {
     auto* r = at->addComponent<MeshRenderer>();
     r->isStatic = true;
     r->castShadow = false;
@@ -54,6 +54,7 @@ GameObject* meshObject(GameObject* parent, const char* name, MeshBuilder& mb, co
     r->color = color;
     if (texture) r->mainTexture.name = texture;
     r->setMesh(std::move(mesh));
+    if (square) r->setFogLods(square->lods[1], square->lods[2]);
     if (collider) at->addComponent<MeshCollider>();
   };
   if (mb.cell <= 0.f) {
@@ -61,7 +62,8 @@ GameObject* meshObject(GameObject* parent, const char* name, MeshBuilder& mb, co
     return o;
   }
   for (auto& [square, sq] : mb.cells)
-    show(Engine::get().createObject(std::string(name) + " " + std::to_string(square.first) + "," + std::to_string(square.second), o), sq.lods[0]);
+    show(Engine::get().createObject(std::string(name) + " " + std::to_string(square.first) + "," + std::to_string(square.second), o), sq.lods[0],
+         mb.lods ? &sq : nullptr);
   return o;
 }
 
@@ -117,8 +119,9 @@ void Course::build() {
   // --- barriers: runs of near-straight 2 m steps merged into long blocks
   MeshBuilder barrierSolid, stripes, checker, water;
   // What stands along the whole course is cut into squares of ground (see MeshBuilder).
-  MeshBuilder barriers(courseLook::kSceneryCell), scenery(courseLook::kSceneryCell), glow(courseLook::kSceneryCell),
-      pools(courseLook::kSceneryCell);
+  // Each square also in two simpler levels, which the renderer switches to inside the fog.
+  MeshBuilder barriers(courseLook::kSceneryCell, true), scenery(courseLook::kSceneryCell, true), glow(courseLook::kSceneryCell, true),
+      pools(courseLook::kSceneryCell, true);
   for (const Vec2& piece : pieces) {
     const float a = std::max(0.f, piece.x), b = std::min(length(), piece.y);
     for (int side : {-1, 1}) {

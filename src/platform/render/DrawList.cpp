@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -39,7 +40,8 @@ void hashMix(std::uint64_t& h, const void* data, size_t n) {
 
 // The six planes of a view (from its view-projection matrix), for skipping what it cannot see.
 struct Frustum {
-  Vec4 planes[6];
+  Vec4 planes[7];
+  int count = 6;
   bool valid = false;
   Frustum() = default;
   explicit Frustum(const Mat4& vp) : valid(true) {
@@ -51,10 +53,20 @@ struct Frustum {
     planes[4] = row(3) + row(2);
     planes[5] = row(3) - row(2);
   }
+  // A view's frustum with its far plane at the fog's end (by view depth, as the fog is), where
+  // that is nearer: what lies wholly past it would be drawn plain fog colour.
+  Frustum(const ViewSetup& v, Vec2 fogRange) : Frustum(v.projection * v.view) {
+    if (!(fogRange.y > fogRange.x && fogRange.y > 0.f)) return;
+    // view depth = minus the view-space z: depthRow . (p, 1); inside while fogEnd - depth >= 0
+    const Vec4 depthRow(-v.view[0][2], -v.view[1][2], -v.view[2][2], -v.view[3][2]);
+    planes[6] = Vec4(-depthRow.x, -depthRow.y, -depthRow.z, fogRange.y - depthRow.w);
+    count = 7;
+  }
   // False only when the box is wholly outside one plane.
   bool sees(const Vec3& lo, const Vec3& hi) const {
     if (!valid) return true;
-    for (const Vec4& p : planes) {
+    for (int i = 0; i < count; ++i) {
+      const Vec4& p = planes[i];
       const Vec3 far(p.x > 0.f ? hi.x : lo.x, p.y > 0.f ? hi.y : lo.y, p.z > 0.f ? hi.z : lo.z);
       if (p.x * far.x + p.y * far.y + p.z * far.z + p.w < 0.f) return false;
     }
@@ -96,9 +108,9 @@ Vec2 surfaceUv(const Vec3& p, const Vec3& n, const Vec3& scale, float tile) {
   return uv / tile;
 }
 
-// An item's mesh in world space, appended to a batch.
-void appendItem(const DrawItem& it, Batch<LitVertex>& b) {
-  const MeshData& m = it.mesh();
+// An item's mesh (its level `level`, else the one chosen) in world space, appended to a batch.
+void appendItem(const DrawItem& it, Batch<LitVertex>& b, int level = -1) {
+  const MeshData& m = level < 0 ? it.mesh() : *it.lods[static_cast<size_t>(level)].mesh;
   const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.world)));
   const Vec3 scale(glm::length(Vec3(it.world[0])), glm::length(Vec3(it.world[1])), glm::length(Vec3(it.world[2])));
   const bool flip = glm::determinant(glm::mat3(it.world)) < 0.f;
@@ -239,6 +251,7 @@ struct GatherWalk {
           it.lods[static_cast<size_t>(it.lodCount++)] = MeshLod{l.mesh.get(), l.version * 2};
         }
         if (mr->drawDistance() > 0.f) it.lods[static_cast<size_t>(it.lodCount - 1)].maxDistance = mr->drawDistance();
+        it.lodsByFog = mr->lodsByFog();
         it.world = world;
         it.unlit = mr->unlit;
         it.isStatic = mr->isStatic;
@@ -408,13 +421,20 @@ void RenderFrontEnd::buildLighting() {
 // ---------------------------------------------------------------- 3. level of detail, culling, order
 
 void RenderFrontEnd::chooseLods() {
+  const Vec2 fog = frame_.light.fogRange;
+  const float fogMiddle = fog.x + 0.6f * std::max(0.f, fog.y - fog.x);
   for (DrawItem& it : frame_.items) {
     it.lod = 0;
     it.culled = Culled::Visible;
+    if (it.lodsByFog) {
+      it.lods[0].maxDistance = fog.x;
+      it.lods[1].maxDistance = fogMiddle;
+    }
     if (it.lodCount <= 1 && std::isinf(it.lods[0].maxDistance)) continue;
     const float d = distanceToBox(frame_.eye, it.lo, it.hi);
     while (it.lod < it.lodCount - 1 && d > it.lods[static_cast<size_t>(it.lod)].maxDistance) ++it.lod;
-    if (d > it.lods[static_cast<size_t>(it.lod)].maxDistance) it.culled = Culled::TooFar;
+    // Static items stay in the batch at every level; each view leaves out what is too far for it.
+    if (d > it.lods[static_cast<size_t>(it.lod)].maxDistance && !it.isStatic) it.culled = Culled::TooFar;
   }
 }
 
@@ -426,7 +446,7 @@ void RenderFrontEnd::cull() {
   for (auto& it : f.items) otherViews = otherViews || it.mirror;
   for (auto& pp : f.probes)
     if (auto* pr = pp.obj->getComponent<ReflectionProbe>(); pr && pr->pending) otherViews = true;
-  const Frustum firstView = f.views.empty() ? Frustum{} : Frustum(f.views.front().view.projection * f.views.front().view.view);
+  const Frustum firstView = f.views.empty() ? Frustum{} : Frustum(f.views.front().view, f.light.fogRange);
   for (DrawItem& it : f.items) {
     it.pass = it.mirror ? DrawPass::Mirror
               : it.transparent ? DrawPass::Transparent
@@ -461,17 +481,26 @@ void RenderFrontEnd::sortPasses() {
   auto& trans = f.order[static_cast<size_t>(DrawPass::Transparent)];
   std::stable_sort(trans.begin(), trans.end(), byDepth(false));
   // Static items in the order of the static batch: those with a texture apart from those
-  // without, each by 64 m square (views then draw the squares nearest first, see
-  // orderStaticPieces).
+  // without, each by 64 m square, then by their set of levels (views then draw the squares
+  // nearest first, see orderStaticPieces).
   auto& statics = f.order[static_cast<size_t>(DrawPass::Static)];
   cells_.clear();
+  levelSets_.clear();
   for (std::uint32_t i : statics) {
     const DrawItem& it = f.items[i];
     const Vec3 c = (it.lo + it.hi) * 0.5f;
-    cells_.push_back({{it.layer != kNoTextureLayer ? 1 : 0, static_cast<int>(std::floor(c.x / 64.f)), static_cast<int>(std::floor(c.z / 64.f))}, i});
+    std::array<float, kMaxLods + 1> set{};
+    set[0] = static_cast<float>(it.lodCount);
+    for (int k = 0; k < it.lodCount; ++k) set[static_cast<size_t>(k + 1)] = it.lods[static_cast<size_t>(k)].maxDistance;
+    auto found = std::find(levelSets_.begin(), levelSets_.end(), set);
+    if (found == levelSets_.end()) found = levelSets_.insert(levelSets_.end(), set);
+    cells_.push_back({it.layer != kNoTextureLayer ? 1 : 0, static_cast<int>(std::floor(c.x / 64.f)), static_cast<int>(std::floor(c.z / 64.f)),
+                      static_cast<int>(found - levelSets_.begin()), i});
   }
-  std::stable_sort(cells_.begin(), cells_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (size_t k = 0; k < cells_.size(); ++k) statics[k] = cells_[k].second;
+  std::stable_sort(cells_.begin(), cells_.end(), [](const CellItem& a, const CellItem& b) {
+    return std::tie(a.textured, a.x, a.z, a.levels) < std::tie(b.textured, b.x, b.z, b.levels);
+  });
+  for (size_t k = 0; k < cells_.size(); ++k) statics[k] = cells_[k].item;
 }
 
 // ---------------------------------------------------------------- 4. batches
@@ -484,8 +513,11 @@ void RenderFrontEnd::buildBatches() {
   for (const DrawItem& it : f.items)
     if (it.pass == DrawPass::Static && it.culled == Culled::Visible) {
       ++statics;
-      const std::uint64_t key = it.meshKey();
-      hashMix(h, &key, sizeof key);
+      for (int k = 0; k < it.lodCount; ++k) {
+        const MeshLod& l = it.lods[static_cast<size_t>(k)];
+        hashMix(h, &l.key, sizeof l.key);
+        hashMix(h, &l.maxDistance, sizeof l.maxDistance);
+      }
       hashMix(h, glm::value_ptr(it.world), sizeof(Mat4));
       hashMix(h, glm::value_ptr(it.color), sizeof(Vec4));
       const int look[3] = {it.layer, it.unlit ? 1 : 0, static_cast<int>(it.reflect * 255.f)};
@@ -498,18 +530,41 @@ void RenderFrontEnd::buildBatches() {
     ++staticRebuilds_;
     f.staticBatch.clear();
     f.staticPieces.clear();
+    pieceSpans_.clear();
+    // The pieces: runs of cells_ of one square and one set of levels.
+    int levels = 0;
     for (size_t i = 0; i < cells_.size();) {
-      StaticBatchPiece piece{Vec3(1e30f), Vec3(-1e30f), static_cast<std::uint32_t>(f.staticBatch.idx.size()), 0, std::get<0>(cells_[i].first) == 1};
       size_t j = i;
-      for (; j < cells_.size() && cells_[j].first == cells_[i].first; ++j) {
-        const DrawItem& it = f.items[cells_[j].second];
-        appendItem(it, f.staticBatch);
-        piece.lo = glm::min(piece.lo, it.lo);
-        piece.hi = glm::max(piece.hi, it.hi);
+      while (j < cells_.size() && cells_[j].textured == cells_[i].textured && cells_[j].x == cells_[i].x && cells_[j].z == cells_[i].z &&
+             cells_[j].levels == cells_[i].levels)
+        ++j;
+      const DrawItem& first = f.items[cells_[i].item];
+      StaticBatchPiece piece{Vec3(1e30f), Vec3(-1e30f), 0, 0};
+      piece.textured = cells_[i].textured == 1;
+      piece.levels = first.lodCount;
+      for (int k = 0; k < first.lodCount; ++k) piece.maxDistance[static_cast<size_t>(k)] = first.lods[static_cast<size_t>(k)].maxDistance;
+      for (size_t c = i; c < j; ++c) {
+        piece.lo = glm::min(piece.lo, f.items[cells_[c].item].lo);
+        piece.hi = glm::max(piece.hi, f.items[cells_[c].item].hi);
       }
-      piece.count = static_cast<std::uint32_t>(f.staticBatch.idx.size()) - piece.first;
+      levels = std::max(levels, piece.levels);
       f.staticPieces.push_back(piece);
+      pieceSpans_.push_back({i, j});
       i = j;
+    }
+    // Level by level, every piece that has it.
+    for (int k = 0; k < levels; ++k)
+      for (size_t p = 0; p < f.staticPieces.size(); ++p) {
+        StaticBatchPiece& piece = f.staticPieces[p];
+        if (k >= piece.levels) continue;
+        IndexRange& r = piece.level[static_cast<size_t>(k)];
+        r.first = static_cast<std::uint32_t>(f.staticBatch.idx.size());
+        for (size_t c = pieceSpans_[p].first; c < pieceSpans_[p].second; ++c) appendItem(f.items[cells_[c].item], f.staticBatch, k);
+        r.count = static_cast<std::uint32_t>(f.staticBatch.idx.size()) - r.first;
+      }
+    for (StaticBatchPiece& piece : f.staticPieces) {
+      piece.first = piece.level[0].first;
+      piece.count = piece.level[0].count;
     }
   }
 
@@ -576,9 +631,10 @@ void RenderFrontEnd::buildBatches() {
   }
 }
 
-void RenderFrontEnd::orderStaticPieces(const Mat4& viewProj, const Vec3& eye, std::vector<IndexRange>& out, int textured) {
+void RenderFrontEnd::orderStaticPieces(const ViewSetup& view, std::vector<IndexRange>& out, int textured) {
   out.clear();
-  const Frustum fr(viewProj);
+  const Frustum fr(view, frame_.light.fogRange);
+  const Vec3 eye = view.eye;
   seen_.clear();
   for (std::uint32_t i = 0; i < frame_.staticPieces.size(); ++i) {
     const StaticBatchPiece& c = frame_.staticPieces[i];
@@ -587,10 +643,14 @@ void RenderFrontEnd::orderStaticPieces(const Mat4& viewProj, const Vec3& eye, st
   std::stable_sort(seen_.begin(), seen_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [d, i] : seen_) {
     const StaticBatchPiece& c = frame_.staticPieces[i];
-    if (!out.empty() && out.back().first + out.back().count == c.first)
-      out.back().count += c.count;
+    const int k = c.levelAt(d);
+    if (k < 0) continue;
+    const IndexRange& r = c.level[static_cast<size_t>(k)];
+    if (r.count == 0) continue;
+    if (!out.empty() && out.back().first + out.back().count == r.first)
+      out.back().count += r.count;
     else
-      out.push_back({c.first, c.count});
+      out.push_back(r);
   }
 }
 

@@ -10,12 +10,18 @@
 //   2. bounds: the world box of every item (mesh boxes cached by mesh key)
 //   3. views: the screen cameras, lowest depth first; the main camera's eye
 //   4. lighting: sky, fog, ambient, the sun and the eight point lights nearest the eye
-//   5. level of detail: each item's mesh chosen by its distance from the eye (the chosen
-//      mesh of a static item is part of the static batch's key: a switch rebuilds the batch)
-//   6. culling: each item's pass and whether it is left out (and why)
-//   7. order: the items of each pass in drawing order (opaque near to far, see-through far
+//   5. level of detail and view tests end at the fog's end: the fog is by view depth, so
+//      what lies wholly past it would be drawn plain fog colour; each view's test leaves such
+//      moving things and static pieces out (what reaches into the fog, a hill or the ground,
+//      is still drawn whole, so the horizon keeps its shapes)
+//   6. level of detail: each item's mesh chosen by its distance from the main eye, levels
+//      switched by the fog switched at its start and at 60% of its range; a static item's
+//      levels all go into the static batch, and each view picks a piece's level by its own
+//      distance (orderStaticPieces), so driving along never rebuilds the batch
+//   7. culling: each item's pass and whether it is left out (and why)
+//   8. order: the items of each pass in drawing order (opaque near to far, see-through far
 //      to near)
-//   8. batches: world-space vertices of each pass, the static batch rebuilt only when the
+//   9. batches: world-space vertices of each pass, the static batch rebuilt only when the
 //      static set changes, effect quads (blob shadows, particles facing the eye)
 // The lists live as long as the front end and are refilled each frame (their capacity is
 // kept, so a steady scene allocates nothing per frame).
@@ -77,7 +83,7 @@ constexpr int kDrawPassCount = 5;
 enum class Culled : std::uint8_t {
   Visible,
   OutsideView,  // a moving item outside the main camera's view while no other view may see it
-  TooFar,       // beyond the farthest distance of its last level of detail
+  TooFar,       // a moving item beyond the farthest distance of its last level of detail
 };
 
 // One mesh of an item, drawn while the eye is within `maxDistance` metres of the item's box.
@@ -95,7 +101,8 @@ struct DrawItem {
   const GameObject* object = nullptr;
   std::array<MeshLod, kMaxLods> lods{};
   int lodCount = 1;
-  int lod = 0;  // chosen this frame
+  bool lodsByFog = false;  // the levels' distances follow the fog (MeshRenderer::setFogLods)
+  int lod = 0;             // chosen this frame for the main eye (a static item's views choose their own)
   Mat4 world{1.f};
   Vec4 color{1.f};
   int layer = kNoTextureLayer;  // texture array layer
@@ -153,12 +160,26 @@ struct IndexRange {
 };
 
 // A piece of the static batch: the static items of one 64 m square of the ground with a
-// texture, or those without, so views skip the pieces they cannot see (llvmpipe transforms
-// vertices on the calling thread) and draw the untextured ones with a program that reads none.
+// texture (or those without) and the same levels of detail, so views skip the pieces they
+// cannot see (llvmpipe transforms vertices on the calling thread), draw each at the level for
+// its distance and the untextured ones with a program that reads none. The batch
+// holds each level of every piece: first every piece's nearest level, then every piece's
+// second, and so on, so pieces next to each other at one level stay one run.
 struct StaticBatchPiece {
   Vec3 lo, hi;
-  std::uint32_t first, count;  // indices
-  bool textured = true;        // its items read the texture array (else they can be drawn without)
+  std::uint32_t first, count;  // indices of the nearest level
+  bool textured = true;  // its items read the texture array (else they can be drawn without)
+  int levels = 1;
+  std::array<IndexRange, kMaxLods> level{};  // indices of each level
+  // Drawn at level k while the eye is within maxDistance[k] metres of the box; not at all
+  // past the last.
+  std::array<float, kMaxLods> maxDistance{};
+  // The level a view at `distance` metres draws, or -1 for none.
+  int levelAt(float distance) const {
+    int k = 0;
+    while (k < levels - 1 && distance > maxDistance[static_cast<size_t>(k)]) ++k;
+    return distance > maxDistance[static_cast<size_t>(k)] ? -1 : k;
+  }
 };
 
 struct MirrorRange {
@@ -200,10 +221,11 @@ class RenderFrontEnd {
   // Times the static batch was rebuilt (a steady scene: once).
   int staticRebuilds() const { return staticRebuilds_; }
 
-  // The static pieces a view (its view-projection matrix, its eye) can see, nearest first,
-  // merged into as few index runs as their order allows; fills `out`. `textured` picks the
-  // pieces with (1) or without (0) a texture, or all of them (-1).
-  void orderStaticPieces(const Mat4& viewProj, const Vec3& eye, std::vector<IndexRange>& out, int textured = -1);
+  // The static pieces a view can see (within its frustum and, by its view depth, not wholly
+  // past the fog's end), nearest first, each at the level for its distance from the view's
+  // eye, merged into as few index runs as their order allows; fills `out`. `textured` picks
+  // the pieces with (1) or without (0) a texture, or all of them (-1).
+  void orderStaticPieces(const ViewSetup& view, std::vector<IndexRange>& out, int textured = -1);
 
   // The steps of build(), in order (public for tests that check one step).
   void gather(Engine& engine);
@@ -227,8 +249,15 @@ class RenderFrontEnd {
     const TypeInfo *mesh = nullptr, *road = nullptr, *camera = nullptr, *light = nullptr, *particles = nullptr, *shadow = nullptr, *probe = nullptr;
   } types_;
   float alpha_ = 0.f;
-  // Scratch kept between frames.
-  std::vector<std::pair<std::tuple<int, int, int>, std::uint32_t>> cells_;  // (textured, square x, z), item
+  // Scratch kept between frames: static items by texture, square and levels (see sortPasses), the
+  // distinct sets of levels, the static pieces' spans of cells_.
+  struct CellItem {
+    int textured, x, z, levels;
+    std::uint32_t item;
+  };
+  std::vector<CellItem> cells_;
+  std::vector<std::array<float, kMaxLods + 1>> levelSets_;
+  std::vector<std::pair<size_t, size_t>> pieceSpans_;
   std::vector<std::pair<float, std::uint32_t>> seen_;
   struct PointLight {
     float d;

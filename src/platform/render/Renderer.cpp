@@ -404,7 +404,7 @@ static void drawView(Renderer::Impl& m, RenderFrontEnd& fe, const ViewSetup& v, 
   if (m.staticBuf.count) {
     gl::BindVertexArray(m.staticBuf.vao);
     auto drawStatic = [&](int textured) {
-      fe.orderStaticPieces(vp, v.eye, m.staticRanges, textured);
+      fe.orderStaticPieces(v, m.staticRanges, textured);
       for (const IndexRange& r : m.staticRanges) {
         drawRange(r, stats);
         stats.triangles += static_cast<int>(r.count / 3);

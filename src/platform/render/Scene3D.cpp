@@ -107,6 +107,12 @@ void MeshRenderer::setLods(std::vector<std::pair<std::shared_ptr<const MeshData>
   for (auto& [m, from] : lods)
     if (m && lods_.size() < 3) lods_.push_back({std::move(m), from, newMeshVersion()});
   drawDistance_ = std::max(0.f, drawDistance);
+  lodsByFog_ = false;
+}
+
+void MeshRenderer::setFogLods(std::shared_ptr<const MeshData> middle, std::shared_ptr<const MeshData> far) {
+  setLods({{std::move(middle), 0.f}, {std::move(far), 0.f}});
+  lodsByFog_ = lods_.size() == 2;
 }
 
 std::shared_ptr<const MeshData> MeshRenderer::meshData() const {

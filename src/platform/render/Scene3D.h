@@ -98,12 +98,17 @@ class MeshRenderer : public Component, public MeshSource {
     std::uint64_t version = 0;
   };
   void setLods(std::vector<std::pair<std::shared_ptr<const MeshData>, float>> lods, float drawDistance = 0.f);
+  // Two simpler meshes switched where the scene's fog starts and at 60% of its range (the
+  // renderer reads the fog each frame), so they change only what the fog already veils.
+  void setFogLods(std::shared_ptr<const MeshData> middle, std::shared_ptr<const MeshData> far);
   const std::vector<Lod>& lods() const { return lods_; }
   float drawDistance() const { return drawDistance_; }
+  bool lodsByFog() const { return lodsByFog_; }
 
  private:
   std::vector<Lod> lods_;
   float drawDistance_ = 0.f;
+  bool lodsByFog_ = false;
   std::shared_ptr<const MeshData> custom_;
   std::uint64_t customVersion_ = 0;
   mutable std::shared_ptr<const MeshData> cached_;
