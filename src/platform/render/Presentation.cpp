@@ -157,6 +157,10 @@ class Presentation : public EngineSystem {
   std::chrono::steady_clock::time_point idleSince_{}, idleDrawn_{};
   bool wasIdle_ = false, exposed_ = false;
   long long framesDrawn_ = 0;
+  // Free play leaves a frame that would look as the last one undrawn (the picture on screen
+  // stays); one after the window was uncovered or resized is drawn whatever it holds.
+  long long framesKept_ = 0;
+  bool redraw_ = true;
 };
 
 // The window, its GL context and the first picture: the first step of the game's start-up.
@@ -246,7 +250,8 @@ void Presentation::shutdown() {
     engine_.removeSystem(this);
     ready_ = false;
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - g_processStart).count();
-    engine_.log().debug("render: " + std::to_string(framesDrawn_) + " frames drawn in " + std::to_string(static_cast<int>(s * 1000)) + " ms");
+    engine_.log().debug("render: " + std::to_string(framesDrawn_) + " frames drawn in " + std::to_string(static_cast<int>(s * 1000)) + " ms, " +
+                        std::to_string(framesKept_) + " left as they were");
     if (!opt_.offscreen) saveWindowConfig(configFile_, config_);
   }
   RenderTexture::onRelease = nullptr;
@@ -323,8 +328,12 @@ void Presentation::pollInput(Input& in) {
         case SDL_WINDOWEVENT_CLOSE: engine_.requestQuit(); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: engine_.setFocus(true); break;
         case SDL_WINDOWEVENT_FOCUS_LOST: engine_.setFocus(false); break;
-        case SDL_WINDOWEVENT_EXPOSED: exposed_ = true; break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          exposed_ = true;
+          redraw_ = true;
+          break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          redraw_ = true;
           updateSize();
           if (!config_.fullscreen && !opt_.offscreen) {
             SDL_GetWindowSize(window_, &config_.width, &config_.height);
@@ -370,12 +379,22 @@ void Presentation::render() {
   } else {
     wasIdle_ = false;
   }
-  ++framesDrawn_;
   const auto t0 = std::chrono::steady_clock::now();
   updateSize();
   renderer_->advance();
   renderer_->ui().setOverlay(inspector_.lines(engine_, renderer_->stats()));
-  renderer_->drawFrame(width_, height_);
+  // Scripted, offscreen and timed runs draw every frame (their figures and pictures count them).
+  const bool freePlay = !opt_.offscreen && opt_.script.empty() && !g_options.timing;
+  if (freePlay && !redraw_) {
+    if (!renderer_->drawFrameIfChanged(width_, height_)) {
+      ++framesKept_;
+      return;
+    }
+  } else {
+    renderer_->drawFrame(width_, height_);
+  }
+  redraw_ = false;
+  ++framesDrawn_;
   const auto t1 = std::chrono::steady_clock::now();
   if (g_options.timing) gl::Finish();
   const auto t2 = std::chrono::steady_clock::now();

@@ -16,6 +16,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/render/DrawList.h"
+#include "platform/render/FrameSignature.h"
 #include "platform/render/Gl.h"
 #include "platform/render/ReflectionProbe.h"
 #include "platform/render/Scene3D.h"
@@ -509,9 +510,14 @@ std::vector<StaticPiece> Renderer::staticPieces() const {
 
 const FrameDrawList& Renderer::drawList() const { return front_->frame(); }
 
-void Renderer::drawFrame(int width, int height) {
+void Renderer::drawFrame(int width, int height) { draw(width, height, false); }
+
+bool Renderer::drawFrameIfChanged(int width, int height) { return draw(width, height, true); }
+
+bool Renderer::draw(int width, int height, bool onlyIfChanged) {
   const auto t0 = std::chrono::steady_clock::now();
   Impl& m = *impl_;
+  const RenderStats last = stats_;
   stats_ = RenderStats{};
   m.viewW = width;
   m.viewH = height;
@@ -520,7 +526,23 @@ void Renderer::drawFrame(int width, int height) {
   front_->build(engine_, width, height);
   const FrameDrawList& f = front_->frame();
   stats_.staticRebuilds = front_->staticRebuilds();
+  ui_->prepare(width, height);
   stats_.prepareMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  // A frame that would draw what is on screen already is left out (a probe asked to render
+  // draws in any case: its picture is not in the lists).
+  const std::uint64_t signature = frameSignature(f, ui_->drawList(), engine_, width, height);
+  bool probePending = false;
+  for (const auto& pp : f.probes)
+    if (auto* probe = pp.obj->getComponent<ReflectionProbe>(); probe && probe->pending) probePending = true;
+  if (onlyIfChanged && signature == lastDrawn_ && !f.staticChanged && !probePending) {
+    ui_->skip();
+    const double prepareMs = stats_.prepareMs;
+    stats_ = last;
+    stats_.prepareMs = prepareMs;
+    stats_.cpuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    return false;
+  }
+  lastDrawn_ = signature;
 
   // --- upload
   updateSkyDome(m, f.light.sky);
@@ -604,8 +626,8 @@ void Renderer::drawFrame(int width, int height) {
   drawVideoOverlays(engine_, width, height, ui_.get());
   ui_->draw(width, height);
   stats_.drawCalls += ui_->drawCalls();
-  stats_.prepareMs += ui_->buildMs();
   stats_.cpuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  return true;
 }
 
 void Renderer::renderToTexture(const ViewSetup& view, RenderTexture& target) {

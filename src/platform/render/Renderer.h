@@ -61,6 +61,9 @@ class Renderer : public RenderBackend {
   void advance();
   // Draws the current state into the bound default framebuffer of width x height pixels.
   void drawFrame(int width, int height);
+  // The same, but only when the frame would differ from the last one drawn (the lists, the UI,
+  // the videos, the size): true when it drew; false leaves the picture on screen as it is.
+  bool drawFrameIfChanged(int width, int height);
   // Draws a view into a render texture now (mirrors). Safe to call inside drawFrame.
   void renderToTexture(const ViewSetup& view, RenderTexture& target) override;
   void setMaterialTexture(const std::string& material, const std::string& property, std::shared_ptr<RenderTexture> tex) override;
@@ -88,6 +91,8 @@ class Renderer : public RenderBackend {
   std::unique_ptr<RenderFrontEnd> front_;
   std::unique_ptr<UiRenderer> ui_;
   RenderStats stats_;
+  std::uint64_t lastDrawn_ = 0;  // frameSignature of the last frame drawn
+  bool draw(int width, int height, bool onlyIfChanged);
 };
 
 }  // namespace patrol

@@ -215,9 +215,8 @@ void UiRenderer::drawImage(const std::uint8_t* rgba, int iw, int ih, std::uint64
   drawList(imageList_, width, height);
 }
 
-void UiRenderer::draw(int width, int height) {
+void UiRenderer::prepare(int width, int height) {
   const auto t0 = std::chrono::steady_clock::now();
-  Impl& m = *impl_;
   drawCalls_ = 0;
   ++frame_;
   layout_.build(engine_, width, height, frame_, pendingDt_);
@@ -226,6 +225,18 @@ void UiRenderer::draw(int width, int height) {
   animateDt_ = 0.f;
   front_.build(layout_, atlas_, overlay_, width, height, frame_);
   buildMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  prepared_ = true;
+}
+
+void UiRenderer::skip() {
+  prepared_ = false;
+  atlas_.endFrame();
+}
+
+void UiRenderer::draw(int width, int height) {
+  Impl& m = *impl_;
+  if (!prepared_) prepare(width, height);
+  prepared_ = false;
   if (front_.list().empty()) {
     atlas_.endFrame();
     return;

@@ -34,6 +34,10 @@ class UiRenderer {
   void advance(float realDt);
   // Draws every canvas into the bound framebuffer of width x height pixels.
   void draw(int width, int height);
+  // The CPU half of draw(): layout and draw list (drawList()); the next draw() of the same size
+  // draws it, or skip() leaves it undrawn (the picture on screen is the same).
+  void prepare(int width, int height);
+  void skip();
   // A full-window picture (a video frame) at `alpha`, drawn at once; `serial` changes with
   // every new picture so unchanged frames are not uploaded again.
   void drawImage(const std::uint8_t* rgba, int imageWidth, int imageHeight, std::uint64_t serial, float alpha, int width, int height);
@@ -67,6 +71,7 @@ class UiRenderer {
   std::int64_t frame_ = 0;
   float pendingDt_ = 0.f;
   float animateDt_ = 0.f;  // real time since the last animation step
+  bool prepared_ = false;
   void animate(float realDt);
   void drawList(const UiDrawList& list, int width, int height);
 };
