@@ -2,7 +2,11 @@
 # Whole-frame times of a level driven by the autopilot in a real 1280x720 window under a
 # private X server (or --offscreen with OFFSCREEN=1): the level is opened from its button, the
 # autopilot drives for SECONDS of game time, and the dump's render timing (every frame finished
-# on the GPU) gives p50, p95, frames over 33 ms and the triangles of the last frame.
+# on the GPU) gives p50, p95, frames over 33 ms and the triangles of the last frame. It also
+# prints the CPU time the whole process spent per frame of the drive (all threads: ours and
+# llvmpipe's vertex and fill threads, from /proc/PID/stat at the two dumps): on a loaded
+# machine a frame's wall time measures the share of the cores the process gets, its CPU time
+# the work, so that is the steadier figure to compare two builds by.
 # Usage: bench/level_frames.sh [build dir] [mode] [level] [seconds] [display]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -37,11 +41,22 @@ trap 'rm -rf "$data"; [ -n "${xvfb:-}" ] && kill $xvfb 2>/dev/null || true' EXIT
   echo "dump"
   echo "quit"
 } >"$data/script"
-"$build/patrol" "${args[@]}" --render-timing --data-dir "$data" --content-dir "${CONTENT:-$root/content}" --width 1280 --height 720 \
-  --scene LevelSelection --seed 1 --script "$data/script" 2>/dev/null | tail -1 >"$data/dump"
-python3 - "$data/dump" <<'PY'
-import json, sys
-r = json.load(open(sys.argv[1]))["render"]
+python3 - "$build/patrol" "${args[@]}" --render-timing --data-dir "$data" --content-dir "${CONTENT:-$root/content}" \
+  --width 1280 --height 720 --scene LevelSelection --seed 1 --script "$data/script" <<'PY'
+import json, os, subprocess, sys
+tick = os.sysconf("SC_CLK_TCK")
+p = subprocess.Popen(sys.argv[1:], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+def cpu():
+    f = open(f"/proc/{p.pid}/stat").read().rsplit(")", 1)[1].split()
+    return (int(f[11]) + int(f[12])) / tick  # utime, stime of all threads
+marks = []
+for line in p.stdout:
+    if line.startswith("{"):
+        marks.append((cpu(), json.loads(line)))
+p.wait()
+(c0, _), (c1, d) = marks[0], marks[-1]
+r = d["render"]
 w, o = r["wholeFrameMs"], r["ourFrameMs"]
-print(f"p50 {w['p50']:.2f} ms  p95 {w['p95']:.2f} ms  over33 {r['framesOver33ms']} of {r['frames']}  triangles {r['triangles']}  draws {r['drawCalls']}  ourCpu p50 {o['p50']:.2f}")
+print(f"p50 {w['p50']:.2f} ms  p95 {w['p95']:.2f} ms  over33 {r['framesOver33ms']} of {r['frames']}  triangles {r['triangles']}  "
+      f"draws {r['drawCalls']}  ourCpu p50 {o['p50']:.2f}  cpu/frame {1000 * (c1 - c0) / r['frames']:.1f} ms")
 PY
