@@ -315,7 +315,10 @@ void furniture(MeshBuilder& scenery, MeshBuilder& glow, MeshBuilder& pools, cons
       if (roll < 0.45f) {
         const int n = 1 + static_cast<int>(dice.next() % 3);
         for (int k = 0; k < n; ++k) {
-          const Vec3 p = c.worldAt(s + dice.range(-5.f, 5.f), sd * (edge + dice.range(5.f, 20.f)));
+          // One draw a statement, the distance out first: a call's arguments are worked out in
+          // the compiler's own order, and every build must lay the course out alike.
+          const float out = dice.range(5.f, 20.f), along = dice.range(-5.f, 5.f);
+          const Vec3 p = c.worldAt(s + along, sd * (edge + out));
           if (freeSpot(c, p, 3.f, edge)) tree(scenery, pal, Vec3(p.x, -0.3f, p.z), dice);
         }
       } else if (roll < 0.75f) {

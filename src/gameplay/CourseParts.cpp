@@ -169,8 +169,10 @@ void CourseDressing::awake() {
                  Vec4(0.3f, 0.3f, 0.32f, 1));
       if (c->roadAt(s) && dice.unit() < 0.5f) {
         const Vec3 q = c->worldAt(s + 4.f, side * (c->width * 0.5f - 1.2f), 0.025f);
-        plain.add("cylinder", q, courseLook::yawQuat(c->yawAt(s)), Vec3(dice.range(1.2f, 2.2f), 0.02f, dice.range(2.f, 4.f)),
-                  Vec4(0.16f, 0.2f, 0.26f, 1));
+        // One draw a statement (the length first): a call's arguments are worked out in the
+        // compiler's own order, and every build must lay the course out alike.
+        const float length = dice.range(2.f, 4.f), width = dice.range(1.2f, 2.2f);
+        plain.add("cylinder", q, courseLook::yawQuat(c->yawAt(s)), Vec3(width, 0.02f, length), Vec4(0.16f, 0.2f, 0.26f, 1));
       }
     }
   } else if (drawn && style == "snow") {
@@ -180,8 +182,9 @@ void CourseDressing::awake() {
       for (int side : {-1, 1}) {
         // banked up against the barriers, standing a little above them
         const Vec3 p = c->worldAt(s, side * (edge + 1.9f));
-        tagged.add("sphere", p + Vec3(0, 0.25f, 0), courseLook::yawQuat(c->yawAt(s)),
-                   Vec3(dice.range(2.2f, 3.2f), dice.range(1.9f, 2.6f), 8.5f), Vec4(0.95f, 0.97f, 1.f, 1));
+        const float height = dice.range(1.9f, 2.6f), across = dice.range(2.2f, 3.2f);  // one draw a statement
+        tagged.add("sphere", p + Vec3(0, 0.25f, 0), courseLook::yawQuat(c->yawAt(s)), Vec3(across, height, 8.5f),
+                   Vec4(0.95f, 0.97f, 1.f, 1));
       }
     }
   }

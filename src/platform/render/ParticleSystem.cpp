@@ -132,7 +132,12 @@ void ParticleSystem::emit(int n, const Vec3& origin, const Quat& rot) {
   n = std::min(n, room);
   for (int i = 0; i < n; ++i) {
     Particle p;
-    const Vec3 jitter((random01() - 0.5f) * area.x, (random01() - 0.5f) * area.y, (random01() - 0.5f) * area.z);
+    // Draws one at a time, last axis first: the order a constructor's arguments are worked out
+    // in is the compiler's, so three draws in one call would fall differently in another build.
+    Vec3 jitter;
+    jitter.z = (random01() - 0.5f) * area.z;
+    jitter.y = (random01() - 0.5f) * area.y;
+    jitter.x = (random01() - 0.5f) * area.x;
     p.life = lifetime * (0.75f + 0.5f * random01());
     p.size = size * (0.7f + 0.6f * random01());
     p.phase = random01() * 6.2831853f;
@@ -151,14 +156,19 @@ void ParticleSystem::emit(int n, const Vec3& origin, const Quat& rot) {
         break;
       case Shape::Spark: {
         p.position = origin + jitter;
-        Vec3 d(random01() - 0.5f, random01() * 0.9f + 0.1f, random01() - 0.5f);
+        Vec3 d;
+        d.z = random01() - 0.5f;
+        d.y = random01() * 0.9f + 0.1f;
+        d.x = random01() - 0.5f;
         p.velocity = glm::normalize(d) * speed * (0.4f + 0.8f * random01());
         p.color *= Vec4(1.f, 0.55f + 0.3f * random01(), 0.15f, 1.f);
         break;
       }
       case Shape::Paper: {
         p.position = origin + rot * jitter;
-        Vec3 d((random01() - 0.5f) * 0.9f, 1.f, (random01() - 0.5f) * 0.9f);
+        Vec3 d(0.f, 1.f, 0.f);
+        d.z = (random01() - 0.5f) * 0.9f;
+        d.x = (random01() - 0.5f) * 0.9f;
         p.velocity = rot * (glm::normalize(d) * speed * (0.6f + 0.6f * random01()));
         p.color *= kConfetti[static_cast<int>(random01() * 5.f) % 5];
         break;
