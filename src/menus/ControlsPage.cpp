@@ -117,8 +117,11 @@ void ControlsPage::refresh() {
     const AxisBinding* a = axis(b, dir.substr(0, dir.size() - 1));
     const bool positive = dir.back() == '+';
     if (static_cast<size_t>(row) < keyLabels.size())
-      if (Text* t = keyLabels[static_cast<size_t>(row)].get())
+      if (Text* t = keyLabels[static_cast<size_t>(row)].get()) {
         t->text = capturing == row ? "PRESS A KEY" : a ? joined(positive ? a->positive : a->negative) : "NONE";
+        // Keys keep the names they are labelled with in every language.
+        t->translate = t->text == "PRESS A KEY" || t->text == "NONE";
+      }
     if (static_cast<size_t>(row) < padLabels.size())
       if (Text* t = padLabels[static_cast<size_t>(row)].get()) {
         std::string pad = a ? stickName(a->stick) : "";

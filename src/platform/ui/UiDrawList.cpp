@@ -121,6 +121,33 @@ const TextBlock& UiFrontEnd::layoutText(GlyphAtlas& atlas, std::string_view s, i
   return it->second.first;
 }
 
+// The width a label may fill: its box, and a margin inside the panel or button it is on; and where the text drawn at
+// that width would run into an icon beside it on the same button or row, the width clear of
+// the icon, taken in evenly about the box's centre. A label that fits (the English, as the
+// screens were drawn for it) is laid out as it always was; a longer one (another language)
+// shrinks or wraps before it reaches the icon.
+float UiFrontEnd::labelRoom(const std::vector<UiNode>& nodes, size_t i, float margin, float drawnMin, float drawnMax) const {
+  const UiNode& n = nodes[i];
+  const float centre = (n.screenMin.x + n.screenMax.x) * 0.5f;
+  // Inside the box, and a margin inside the panel or button it is on.
+  float half = (n.screenMax.x - n.screenMin.x) * 0.5f;
+  if (n.parent >= 0) {
+    const UiNode& p = nodes[static_cast<size_t>(n.parent)];
+    half = std::min({half, centre - p.screenMin.x - margin, p.screenMax.x - margin - centre});
+  }
+  const bool placed = drawnMax > drawnMin;
+  for (int k : icons_) {
+    const UiNode& icon = nodes[static_cast<size_t>(k)];
+    if (static_cast<size_t>(k) == i || icon.parent != n.parent) continue;
+    if (icon.screenMax.y <= n.screenMin.y || icon.screenMin.y >= n.screenMax.y) continue;  // above or below it
+    if (!placed || icon.screenMax.x <= drawnMin || icon.screenMin.x >= drawnMax) continue;  // the text keeps clear
+    const float iconCentre = (icon.screenMin.x + icon.screenMax.x) * 0.5f;
+    const float clear = iconCentre < centre ? centre - icon.screenMax.x : icon.screenMin.x - centre;
+    half = std::min(half, clear - margin * 0.5f);
+  }
+  return std::max(half * 2.f, 1.f);
+}
+
 void UiFrontEnd::drawText(const TextBlock& tb, Vec2 origin, float hf, Vec4 color, bool shadow, int node) {
   for (int pass = shadow ? 0 : 1; pass < 2; ++pass) {
     const Vec2 off = pass == 0 ? Vec2(0.f, std::max(1.f, std::round(static_cast<float>(tb.pixelSize) * 0.06f))) : Vec2(0.f);
@@ -158,6 +185,13 @@ void UiFrontEnd::build(const UiLayout& layout, GlyphAtlas& atlas, const std::vec
   }
   list_.clear();
   const auto& nodes = layout.nodes();
+  icons_.clear();
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const UiNode& n = nodes[i];
+    if (n.hidden || n.alpha <= 0.002f) continue;
+    if (auto* img = n.object->getComponent<Image>(); img && img->enabled() && !img->sprite.empty() && findSprite(img->sprite.name).kind == SpriteKind::Icon)
+      icons_.push_back(static_cast<int>(i));
+  }
   grey_.assign(nodes.size(), 0);
   textRects_.assign(nodes.size(), Vec4(0.f));
 
@@ -338,9 +372,19 @@ void UiFrontEnd::build(const UiLayout& layout, GlyphAtlas& atlas, const std::vec
     if (auto* tx = o->getComponent<Text>(); tx && tx->enabled() && !tx->text.empty()) {
       const int px = static_cast<int>(std::lround(static_cast<float>(tx->fontSize) * ppu));
       if (px >= 3) {
-        const TextBlock& tb = layoutText(atlas, tx->text, px, tx->bold, size.x, size.y);
+        const std::string_view shown = tx->translate ? textShown(tx->text) : std::string_view(tx->text);
+        // The margin at the sides: about ten reference units of a canvas that fits the screen.
+        const float margin = 0.01f * static_cast<float>(std::min(width, height));
         const TextAlign al = tx->align();
         const float hf = textAlignX(al), vf = textAlignY(al);
+        const TextBlock* laid = &layoutText(atlas, shown, px, tx->bold, labelRoom(nodes, i, margin, 0.f, 0.f), size.y);
+        // Text drawn as written keeps the place its screen was made for; a translation may be longer.
+        if (!icons_.empty() && shown != tx->text) {
+          const float left = std::round(mn.x + (size.x - laid->size.x) * hf);
+          const float room = labelRoom(nodes, i, margin, left, left + laid->size.x);
+          if (room < labelRoom(nodes, i, margin, 0.f, 0.f)) laid = &layoutText(atlas, shown, px, tx->bold, room, size.y);
+        }
+        const TextBlock& tb = *laid;
         const Vec2 origin(std::round(mn.x + (size.x - tb.size.x) * hf), std::round(mn.y + (size.y - tb.size.y) * vf));
         drawText(tb, origin, hf, colorOf(tx->color), tx->shadow, node);
         textRects_[i] = Vec4(origin.x, origin.y, tb.size.x, tb.size.y);

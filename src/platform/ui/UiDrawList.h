@@ -21,6 +21,7 @@ namespace patrol {
 
 class Log;
 class UiLayout;
+struct UiNode;
 
 // The UI programs (Shaders.h), in the order the back end builds them.
 enum class UiProgram : std::uint8_t { Shape = 0, Glyph = 1, Icon = 2, Image = 3 };
@@ -109,7 +110,9 @@ class UiFrontEnd {
  private:
   const TextBlock& layoutText(GlyphAtlas& atlas, std::string_view s, int px, bool bold, float w, float h);
   void drawText(const TextBlock& tb, Vec2 origin, float hf, Vec4 color, bool shadow, int node);
+  float labelRoom(const std::vector<UiNode>& nodes, size_t i, float margin, float drawnMin, float drawnMax) const;
   Log& log_;
+  std::vector<int> icons_;  // nodes drawing an icon this frame
   UiDrawList list_;
   std::set<std::string> reported_;
   std::vector<char> grey_;
