@@ -71,6 +71,14 @@ TEMPLATES = [
     ("src/platform/render/DemoPanel.cpp", "Speed {0}%   Clicks {1}"),
 ]
 
+# Names of the studio's other games on the promotion buttons (some split over two lines), the
+# game's own title and the studio's: every catalogue keeps them as their store pages spell them.
+NAMES = {
+    "PATROL", "BLUE SIREN STUDIO", "HIGHWAY", "PURSUIT", "HIGHWAY PURSUIT", "PRISON", "BUS", "PRISON BUS",
+    "TOW", "TRUCK", "FIRE", "RESCUE", "CITY", "TAXI 2", "COACH", "HELI", "DRIFT", "STREET 3", "PARKING",
+    "MASTER", "MONSTER", "TRAIN", "RALLY", "RALLY 4X4", "TOW TRUCK",
+}
+
 LETTER = re.compile(r"[A-Za-z\u00C0-\u024F\u0370-\u04FF]")
 NUMBERED = re.compile(r"^(.*?)(\d[\d:.]*)$")
 
@@ -158,6 +166,8 @@ def pot_text(ids):
         "",
     ]
     for s, refs in ids.items():
+        if s in NAMES:
+            out.append("#. a name: keep it as it is spelt")
         out.append("#: " + " ".join(refs))
         if "{0}" in s:
             out.append("#, python-brace-format")
@@ -213,6 +223,8 @@ def check(ids):
         for s in ids:
             if not entries.get(s):
                 problems.append(f"{rel}: no translation of {s!r}")
+            elif s in NAMES and entries[s] != s:
+                problems.append(f"{rel}: {s!r} is a name: keep it as it is spelt")
             elif placeholders(entries[s]) != placeholders(s):
                 problems.append(f"{rel}: {s!r}: placeholders {placeholders(entries[s])} differ from the English {placeholders(s)}")
         for s in entries:
