@@ -281,6 +281,7 @@ void expectLabelsInPlace(const GameRun& run, int w, int h) {
 struct LayoutCase {
   int w, h, language;
 };
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.w << "x" << c.h << ", Language " << c.language; }
 
 class MenuLayoutAds : public ::testing::TestWithParam<LayoutCase> {};
 
