@@ -460,6 +460,10 @@ json Presentation::dumpMember() const {
                 {"pointer", {in.mousePosition().x, in.mousePosition().y}},
                 {"buttons", {in.getMouseButton(0), in.getMouseButton(1), in.getMouseButton(2)}},
                 {"keys", devices_.heldSet()}};
+  json actions = json::array();
+  for (const auto& a : in.bindings().actions)
+    if (in.getAction(a.name)) actions.push_back(a.name);
+  j["input"]["actions"] = actions;
   if (timedFrames_ > 0) {
     j["frames"] = timedFrames_;
     j["renderCpuMs"] = cpuSum_ / timedFrames_;
