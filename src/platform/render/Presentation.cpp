@@ -122,6 +122,7 @@ class Presentation : public EngineSystem {
   void shutdown();
   void pollInput(Input& in) override;
   void render() override;
+  void sceneWillUnload(Scene& outgoing) override;
   std::string screenshot(const std::string& file);
   json dumpMember() const;
   std::string inject(const std::vector<std::string>& args);
@@ -138,6 +139,9 @@ class Presentation : public EngineSystem {
   SDL_GLContext context_ = nullptr;
   std::unique_ptr<Renderer> renderer_;
   InputDevices devices_;
+  // The picture a scene load left on screen: the outgoing scene's name and its labels.
+  std::string leavingScene_;
+  std::vector<std::string> leavingLabels_;
   UiInput ui_;
   Inspector inspector_;
   WindowConfig config_;
@@ -371,6 +375,21 @@ void Presentation::applySleepTimeout() {
     SDL_EnableScreenSaver();
 }
 
+// A load replaces the scene at the end of the frame that asked for it, before that frame is
+// drawn: the outgoing scene is drawn and shown once more first, so the frame that issued the
+// load is seen as it stands (the loading screen's "100%").
+void Presentation::sceneWillUnload(Scene& outgoing) {
+  if (!ready_ || idle()) return;
+  updateSize();
+  renderer_->drawFrame(width_, height_);
+  SDL_GL_SwapWindow(window_);
+  ++framesDrawn_;
+  leavingScene_ = outgoing.name();
+  leavingLabels_.clear();
+  for (const UiNode& n : renderer_->ui().lastLayout().nodes())
+    if (auto* t = n.object->getComponent<Text>(); t && !n.hidden && !t->text.empty()) leavingLabels_.push_back(t->text);
+}
+
 void Presentation::render() {
   if (!ready_) return;
   applySleepTimeout();
@@ -529,6 +548,7 @@ json Presentation::dumpMember() const {
     }
   }
   j["labels"] = labels;
+  j["leaving"] = {{"scene", leavingScene_}, {"labels", leavingLabels_}};
   j["blockers"] = blockers;
   j["images"] = images;
   return j;
