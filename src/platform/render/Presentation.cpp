@@ -529,7 +529,8 @@ json Presentation::dumpMember() const {
       if (n.hidden) continue;
       const json rect = {n.screenMin.x, n.screenMin.y, n.screenMax.x - n.screenMin.x, n.screenMax.y - n.screenMin.y};
       if (auto* t = n.object->getComponent<Text>(); t && !t->text.empty()) {
-        json label = {{"path", n.object->path()}, {"node", i}, {"rect", rect}, {"text", t->text}};
+        json label = {{"path", n.object->path()}, {"node", i}, {"rect", rect}, {"text", t->text},
+                      {"color", {t->color.x, t->color.y, t->color.z, t->color.w}}, {"shadow", t->shadow}};
         // Where the text itself was drawn (it may be smaller than its box, or shrunk to fit).
         const auto& drawn = renderer_->ui().lastTextRects();
         if (i < drawn.size() && drawn[i].z > 0.f) label["textRect"] = {drawn[i].x, drawn[i].y, drawn[i].z, drawn[i].w};
@@ -542,7 +543,8 @@ json Presentation::dumpMember() const {
                           {"node", i},
                           {"rect", rect},
                           {"icon", findSprite(img->sprite.name).kind == SpriteKind::Icon},
-                          {"alpha", n.alpha * img->color.w}});
+                          {"alpha", n.alpha * img->color.w},
+                          {"color", {img->color.x, img->color.y, img->color.z}}});
       if (auto* img = n.object->getComponent<Image>(); img && img->raycastTarget && !n.object->getComponent<Button>())
         blockers.push_back({{"path", n.object->path()}, {"node", i}, {"rect", rect}});
     }
