@@ -116,7 +116,21 @@ void SqliteStore::closeDb() {
   db_ = nullptr;
 }
 
+// Something other than a file where SQLite keeps the journal or its index: opened, a named pipe
+// would stall the game on its first read or write, and a folder fails in ways SQLite reports as
+// a read-only file. Named for the player; the game tries again while it is there.
+std::string SqliteStore::sideFileFault() const {
+  for (const char* side : {"-wal", "-shm"}) {
+    struct stat st {};
+    if (lstat((path_ + side).c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) continue;
+    const char* kind = S_ISDIR(st.st_mode) ? "a folder" : S_ISFIFO(st.st_mode) ? "a named pipe" : "something else";
+    return std::string(kFileName) + side + " is " + kind + ", not a file";
+  }
+  return {};
+}
+
 std::string SqliteStore::passingReason(int rc, const std::string& detail) const {
+  if (std::string side = sideFileFault(); !side.empty()) return side;
   if (access(dir_.c_str(), W_OK) != 0 && (errno == EROFS || errno == EACCES)) return "the data folder is read-only";
   if ((rc & 0xff) == SQLITE_READONLY || (access(path_.c_str(), W_OK) != 0 && (errno == EROFS || errno == EACCES)))
     return "settings.db is read-only";
@@ -144,6 +158,10 @@ SqliteStore::Verdict SqliteStore::openWritable(std::string& why, int busyMs) {
     why = "not a regular file";
     return Verdict::Foreign;
   }
+  if (std::string side = sideFileFault(); !side.empty()) {
+    why = side;
+    return Verdict::Passing;
+  }
   int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   auto fail = [&](int code, const std::string& detail) { return judge(code, detail, why); };
   if (rc != SQLITE_OK) return fail(rc, db_ ? sqlite3_errmsg(db_) : "cannot open");
@@ -157,7 +175,9 @@ SqliteStore::Verdict SqliteStore::openWritable(std::string& why, int busyMs) {
     if (v != Verdict::Ok) return v;
   }
   std::string detail;
-  for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", kSchema})
+  // BEGIN IMMEDIATE takes the write lock without writing: a file that opens but cannot be
+  // written (its journal index unusable) is found now, not at the first write.
+  for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", kSchema, "BEGIN IMMEDIATE", "ROLLBACK"})
     if ((rc = exec(db_, sql, &detail)) != SQLITE_OK) return fail(rc, detail);
   rc = sqlite3_prepare_v2(db_,
                           "INSERT INTO settings(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value=excluded.value",
@@ -315,8 +335,10 @@ void SqliteStore::readWhatCanBeRead() {
     const char* name;
     int flags;
   } ways[] = {{path_.c_str(), SQLITE_OPEN_READONLY}, {nullptr, 0}, {uri.c_str(), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI}};
+  const bool sideFilesOk = sideFileFault().empty();  // SQLite opens them when it reads as usual
   for (const auto& way : ways) {
     std::map<std::string, std::int32_t> loaded;
+    if (way.name == path_.c_str() && !sideFilesOk) continue;
     if (!way.name) {
       if (readCopy(loaded)) {
         values_.insert(loaded.begin(), loaded.end());

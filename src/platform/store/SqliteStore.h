@@ -83,6 +83,7 @@ class SqliteStore : public SettingsStore {
   void moveAside(const std::string& why);
   void stopSaving(const std::string& why);
   std::string passingReason(int rc, const std::string& detail) const;
+  std::string sideFileFault() const;
 
   std::string dir_, path_, setAside_;
   Log* log_;
