@@ -329,21 +329,57 @@ TEST(StoreFaults, ASecondCopyOnTheSameDataFolderIsRefusedAndAKilledOneLeavesNoLo
   EXPECT_EQ(third.last()["store"].value("TotalEarning", 0), 55);
 }
 
-TEST(StoreFaults, SomethingElseInTheLockFilesPlaceIsNamedAndDoesNotStopTheGame) {
-  // A FIFO would block an open without O_NONBLOCK; a directory cannot be locked.
-  for (const char* kind : {"fifo", "directory"}) {
-    SCOPED_TRACE(kind);
-    const std::string dir = freshDir("lockplace");
+TEST(StoreFaults, WhereTheLockFileCannotBeMadeTheGameRunsAndASecondCopyIsStillRefused) {
+  // A FIFO would block an open without O_NONBLOCK; a directory cannot be locked; a link may point
+  // anywhere; a read-only folder cannot hold a new file. Each is named in one line, the game
+  // plays, and a second copy on the folder is refused all the same.
+  for (const char* kindName : {"fifo", "directory", "symlink", "read-only folder"}) {
+    SCOPED_TRACE(kindName);
+    std::unique_ptr<TmpMount> disk;
+    std::string dir = freshDir("lockplace");
+    const std::string kind = kindName;
+    if (kind == "read-only folder") {
+      disk = std::make_unique<TmpMount>("size=1m");
+      if (disk->dir.empty()) {
+        std::printf("[ skipped  ] a read-only folder: cannot mount a tmpfs here (needs root)\n");
+        continue;
+      }
+      dir = disk->dir + "/data";
+    }
+    seedStore(dir, {{"TotalEarning", 3}});
     const std::string lock = dir + "/patrol.lock";
-    if (std::string(kind) == "fifo")
+    if (kind == "fifo") {
       ASSERT_EQ(mkfifo(lock.c_str(), 0644), 0);
-    else
+    } else if (kind == "directory") {
       fs::create_directory(lock);
+    } else if (kind == "symlink") {
+      const std::string elsewhere = freshDir("elsewhere") + "/file";
+      std::ofstream(elsewhere) << "x";
+      fs::create_symlink(elsewhere, lock);
+    } else {
+      fs::remove(lock);
+      ASSERT_TRUE(disk->remount(MS_RDONLY));
+    }
+    GameSession first({"--headless"}, dir);
+    json d = first.step("frames 1\n");
+    ASSERT_FALSE(first.ended()) << first.failure();
+    EXPECT_EQ(d["store"].value("TotalEarning", 0), 3);
+    EXPECT_EQ(linesWith(first.log(), "patrol.lock"), 1);
     GameOptions o;
     o.dataDir = dir;
-    GameRun run = runGame("set TotalEarning 3\ndump\n", o);
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(linesWith(run.logLines(), "patrol.lock"), 1);
-    EXPECT_EQ(run.last()["store"].value("TotalEarning", 0), 3);
+    GameRun second = runGame("frames 1\ndump\n", o);
+    EXPECT_EQ(second.exitCode, 2);
+    EXPECT_NE(second.err.find("another copy of the game is already running"), std::string::npos) << second.err;
+    EXPECT_TRUE(second.dumps.empty()) << "the refused copy never ran";
+    d = first.step("frames 1\n");
+    EXPECT_FALSE(first.ended()) << first.failure();
+    EXPECT_EQ(first.finish(), 0);
+    GameRun third = runGame("dump\n", o);
+    EXPECT_EQ(third.exitCode, 0) << "the lock went with the first copy: " << third.err;
+    if (kind == "read-only folder") {
+      EXPECT_TRUE(fs::is_regular_file(dir + "/settings.db"));
+    } else {
+      EXPECT_TRUE(fs::exists(fs::symlink_status(lock))) << "left where it was";
+    }
   }
 }
