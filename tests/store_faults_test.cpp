@@ -183,6 +183,21 @@ TEST(StoreFaults, APassingFaultIsPlayedOnInMemoryAndTheOutcomeIsOnDiskOnceItPass
   EXPECT_GE(tried, 5);
 }
 
+TEST(StoreFaults, TheNoticeGoesWhenTheFaultPassesWithNothingToSave) {
+  const std::string dir = freshDir("nothing-pending");
+  seedStore(dir, {{"TotalEarning", 700}});
+  fs::create_directory(dir + "/settings.db-shm");
+  GameSession game({"--headless"}, dir);
+  json d = game.step("frames 2\n");
+  ASSERT_FALSE(game.ended()) << game.failure();
+  EXPECT_FALSE(d["saving"]["saved"].get<bool>());
+  fs::remove(dir + "/settings.db-shm");
+  waitForRetry();
+  d = game.step("frames 2\n");
+  EXPECT_TRUE(d["saving"]["saved"].get<bool>()) << d["saving"].dump();
+  EXPECT_EQ(game.finish(), 0);
+}
+
 TEST(StoreFaults, AFullDiskKeepsTheWritesAndSavesThemWhenThereIsRoom) {
   TmpMount disk("size=512k");
   if (disk.dir.empty()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";

@@ -397,8 +397,8 @@ void SqliteStore::stopSaving(const std::string& why) {
 }
 
 bool SqliteStore::flush() {
-  if (pending_.empty()) return true;
-  if (!upsert_) return false;
+  if (!upsert_) return pending_.empty();
+  if (pending_.empty()) return savedAgain();
   // Read and written in one transaction: each change is done on the value the file holds now,
   // and all of them land together or none does.
   std::string detail;
@@ -443,6 +443,11 @@ bool SqliteStore::flush() {
   // The values on disk now, which the game plays on from here.
   for (auto& [k, v] : written) values_[k] = v;
   pending_.clear();
+  return savedAgain();
+}
+
+// The file can be written (again): the notice goes.
+bool SqliteStore::savedAgain() {
   if (!notSaving_.empty()) {
     notSaving_.clear();
     if (log_) log_->info("settings: progress is being saved again to '" + path_ + "'");

@@ -78,6 +78,7 @@ class SqliteStore : public SettingsStore {
   void readWhatCanBeRead();
   bool readCopy(std::map<std::string, std::int32_t>& out);
   bool flush();
+  bool savedAgain();
   void reopen();
   void closeDb();
   void moveAside(const std::string& why);
