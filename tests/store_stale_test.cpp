@@ -80,9 +80,12 @@ TEST(StoreStale, ALockOverAJournalNotYetMergedNeverRollsSavedProgressBack) {
         "call GamePlayManager.LevelComplete\nframes 2\n");
     ASSERT_FALSE(second.ended()) << second.failure();
     EXPECT_FALSE(d["saving"]["saved"].get<bool>());
-    EXPECT_NE(d["saving"]["reason"].get<std::string>().find("locked"), std::string::npos) << d["saving"].dump();
     EXPECT_EQ(d["store"].value("LevelsCompletedMode1", 0), 10);
-    if (!c.noTempFolder) {
+    const std::string reason = d["saving"]["reason"];
+    if (c.noTempFolder) {
+      EXPECT_EQ(reason, "settings.db is locked by another program; progress shown may be older") << "the player is told";
+    } else {
+      EXPECT_EQ(reason, "settings.db is locked by another program");
       EXPECT_EQ(d["store"].value("TotalEarning", 0), 8475) << "the journal's progress is shown while locked";
     }
 

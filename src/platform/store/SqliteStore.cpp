@@ -355,8 +355,8 @@ void SqliteStore::readWhatCanBeRead() {
         values_.insert(loaded.begin(), loaded.end());
         // The main file alone misses what its journal holds: say so, this run's changes will
         // be done again on the file's own values.
-        std::error_code ec;
-        if (way.flags & SQLITE_OPEN_URI && fs::is_regular_file(path_ + "-wal", ec) && fs::file_size(path_ + "-wal", ec) > kWalHeader && log_)
+        partial_ = (way.flags & SQLITE_OPEN_URI) && journalHasCommits();
+        if (partial_ && log_)
           log_->warning("settings: only the main part of '" + path_ +
                         "' could be read; the last progress saved shows once it can be read whole");
         return;
@@ -364,6 +364,12 @@ void SqliteStore::readWhatCanBeRead() {
     }
     sqlite3_close_v2(db);
   }
+  partial_ = true;  // nothing of the file could be read
+}
+
+bool SqliteStore::journalHasCommits() const {
+  std::error_code ec;
+  return fs::is_regular_file(path_ + "-wal", ec) && fs::file_size(path_ + "-wal", ec) > kWalHeader;
 }
 
 void SqliteStore::moveAside(const std::string& why) {
@@ -467,6 +473,7 @@ void SqliteStore::reopen() {
     if (v == Verdict::Ok) {
       for (auto& [k, value] : loaded)
         if (!pending_.count(k)) values_[k] = value;
+      partial_ = false;
       return;
     }
   }
@@ -476,6 +483,7 @@ void SqliteStore::reopen() {
     moveAside(why);
     if (openWritable(why) == Verdict::Ok) {
       for (auto& [k, value] : values_) pending_[k] = Change{true, value, {}};
+      partial_ = false;
       return;
     }
     closeDb();

@@ -47,7 +47,10 @@ class SqliteStore : public SettingsStore {
   std::map<std::string, std::int32_t> all() const override;
   void beginBatch() override { ++depth_; }
   void endBatch() override;
-  std::string notSavingReason() const override { return notSaving_; }
+  // While it plays on the main file alone, without its journal's commits, the player is told.
+  std::string notSavingReason() const override {
+    return partial_ && !notSaving_.empty() ? notSaving_ + "; progress shown may be older" : notSaving_;
+  }
   void retry() override;
 
   // True while writes reach the file.
@@ -77,6 +80,7 @@ class SqliteStore : public SettingsStore {
   Verdict load(sqlite3* db, std::map<std::string, std::int32_t>& out, std::string& why);
   void readWhatCanBeRead();
   bool readCopy(std::map<std::string, std::int32_t>& out);
+  bool journalHasCommits() const;
   bool flush();
   bool savedAgain();
   void reopen();
@@ -95,6 +99,7 @@ class SqliteStore : public SettingsStore {
   std::map<std::string, Change> pending_;  // written, not yet committed to the file
   int depth_ = 0;
   bool folderUsable_ = false;
+  bool partial_ = false;  // the values were read from the main file alone, its journal unread
   std::string notSaving_;
   std::chrono::steady_clock::time_point lastTry_{};
 };
