@@ -68,8 +68,8 @@ TEST(StoreFaults, APassingFaultIsPlayedOnInMemoryAndTheOutcomeIsOnDiskOnceItPass
   // meanwhile must be on disk after a clean quit, and the notice must say what the fault was.
   struct Case {
     const char* what;
-    const char* reason;                        // in the notice and in the one log line
-    std::function<std::string()> make;         // seeds a data folder, makes the fault; "" cannot here
+    const char* reason;                 // in the notice and in the one log line
+    std::function<std::string()> make;  // seeds a data folder, makes the fault; "" cannot here
     std::function<void(const std::string&)> end;
   };
   const std::vector<std::pair<std::string, int>> seed = {{"TotalEarning", 700}, {"Unlockmode2", 1}, {"LevelsCompletedMode1", 9}};

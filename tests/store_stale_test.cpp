@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "gameplay_fixture.h"
@@ -35,10 +37,10 @@ int levelPay(const std::vector<std::string>& log) {
 TEST(StoreStale, ALockOverAJournalNotYetMergedNeverRollsSavedProgressBack) {
   struct Case {
     const char* what;
-    bool noTempFolder;       // the game cannot make a copy to read the journal through
-    const char* holderSql;   // what the other program does while it holds the file ("" nothing)
-    int cash;                // on disk at the end
-    int mode2;               // LevelsCompletedMode2 on disk at the end
+    bool noTempFolder;      // the game cannot make a copy to read the journal through
+    const char* holderSql;  // what the other program does while it holds the file ("" nothing)
+    int cash;               // on disk at the end
+    int mode2;              // LevelsCompletedMode2 on disk at the end
   };
   const Case cases[] = {
       {"the other program only holds the file", false, "", 8475, 0},
@@ -104,5 +106,67 @@ TEST(StoreStale, ALockOverAJournalNotYetMergedNeverRollsSavedProgressBack) {
     EXPECT_EQ(after.getInt("Unlockmode2"), 1);
     EXPECT_EQ(after.getInt("CashRewarded1"), 1);
     EXPECT_EQ(after.getInt("LevelsCompletedMode2"), c.mode2);
+  }
+}
+
+TEST(StoreStale, EachKindOfChangeIsDoneAgainOnTheValuesTheFileHoldsWhenItCanBeWritten) {
+  // The store opens while another program holds the file and changes it; what the store did
+  // meanwhile lands on the other program's values, each change as what it was.
+  struct Case {
+    const char* what;
+    std::function<void(SqliteStore&)> change;
+    const char* key;
+    int onFileMeanwhile;  // what the other program wrote while it held the file
+    int expected;         // on disk at the end
+  };
+  const Case cases[] = {
+      {"cash moved up and down",
+       [](SqliteStore& s) {
+         s.addInt("TotalEarning", 100);
+         s.addInt("TotalEarning", -2000);
+         s.addInt("TotalEarning", 475);
+       },
+       "TotalEarning", 6000, 6000 + 100 - 2000 + 475},
+      {"a credit saturates on the file's value", [](SqliteStore& s) { s.addInt("TotalEarning", 3000); }, "TotalEarning",
+       INT32_MAX - 10, INT32_MAX},
+      {"a record raised below the file's", [](SqliteStore& s) { s.raiseInt("LevelsCompletedMode1", 9); }, "LevelsCompletedMode1",
+       10, 10},
+      {"a record raised above the file's", [](SqliteStore& s) { s.raiseInt("LevelsCompletedMode1", 9); }, "LevelsCompletedMode1",
+       4, 9},
+      {"a best time slower than the file's", [](SqliteStore& s) { s.lowerInt("BestTimeMsMode1Level1", 28000); },
+       "BestTimeMsMode1Level1", 25000, 25000},
+      {"a best time faster than the file's",
+       [](SqliteStore& s) {
+         s.lowerInt("BestTimeMsMode1Level1", 28000);
+         s.lowerInt("BestTimeMsMode1Level1", 27000);
+       },
+       "BestTimeMsMode1Level1", 30000, 27000},
+      {"a key set, then moved",
+       [](SqliteStore& s) {
+         s.setInt("TotalEarning", 10);
+         s.addInt("TotalEarning", 5);
+       },
+       "TotalEarning", 6000, 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = freshDir("replay");
+    seedStore(dir, {{"TotalEarning", 5000}, {"LevelsCompletedMode1", 7}, {"BestTimeMsMode1Level1", 31000}});
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open((dir + "/settings.db").c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::string update =
+        "UPDATE settings SET value = " + std::to_string(c.onFileMeanwhile) + " WHERE key = '" + c.key + "'";
+    ASSERT_EQ(sqlite3_exec(holder, update.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    SqliteStore store(dir, nullptr);
+    EXPECT_FALSE(store.persistent());
+    c.change(store);
+    ASSERT_EQ(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(holder);
+    store.retry();
+    EXPECT_TRUE(store.persistent()) << store.notSavingReason();
+    EXPECT_EQ(store.getInt(c.key), c.expected) << "the game plays on what is on disk";
+    SqliteStore after(dir, nullptr);
+    EXPECT_EQ(after.getInt(c.key), c.expected);
   }
 }

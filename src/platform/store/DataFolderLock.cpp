@@ -61,7 +61,8 @@ DataFolderLock::DataFolderLock(const std::string& dir) {
       dirFd_ = -1;
     }
   }
-  const std::string without = folderLocked ? "; the data folder itself is locked instead" : "; another copy of the game is not kept out";
+  const std::string without =
+      folderLocked ? "; the data folder itself is locked instead" : "; another copy of the game is not kept out";
 
   fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
   if (fd_ < 0) {

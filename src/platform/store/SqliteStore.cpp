@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -276,8 +277,10 @@ bool readBytes(const std::string& path, std::string& out, size_t limit = size_t{
     const ssize_t n = read(fd, buf, std::min(sizeof buf, limit - out.size() + (head ? 0 : 1)));
     if (n == 0) break;
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || (!head && out.size() + static_cast<size_t>(n) > limit)) ok = false;
-    else out.append(buf, static_cast<size_t>(n));
+    if (n < 0 || (!head && out.size() + static_cast<size_t>(n) > limit))
+      ok = false;
+    else
+      out.append(buf, static_cast<size_t>(n));
   }
   close(fd);
   return ok;
@@ -520,6 +523,21 @@ std::int64_t SqliteStore::apply(Step step, std::int64_t value, std::int64_t by) 
   return value;
 }
 
+// Two steps in a row that are one step on any value: amounts of one sign (each saturates where
+// their sum does), two raises, two lowers to best times.
+bool SqliteStore::mergeable(const std::pair<Step, std::int64_t>& last, Step step, std::int64_t by) {
+  if (last.first != step) return false;
+  switch (step) {
+    case Step::Add:
+      return (last.second >= 0) == (by >= 0) && std::abs(last.second) < (std::int64_t{1} << 40);
+    case Step::Raise:
+      return true;
+    case Step::Lower:
+      return last.second > 0 && by > 0;
+  }
+  return false;
+}
+
 std::int32_t SqliteStore::Change::onto(std::int32_t fileValue) const {
   std::int64_t v = set ? value : fileValue;
   for (auto& [step, by] : steps) v = apply(step, v, by);
@@ -532,11 +550,9 @@ void SqliteStore::change(const std::string& key, Step step, std::int32_t by) {
   Change& c = pending_[key];
   if (c.set) {
     c.value = values_[key];  // set, then moved: still a value of its own
-  } else if (!c.steps.empty() && c.steps.back().first == step && (step != Step::Lower || (by > 0 && c.steps.back().second > 0))) {
-    // Two moves in a row are one move (amounts far beyond 32 bits are cut at the end anyway).
+  } else if (!c.steps.empty() && mergeable(c.steps.back(), step, by)) {
     auto& last = c.steps.back().second;
-    last = step == Step::Add ? std::clamp<std::int64_t>(last + by, -(std::int64_t{1} << 40), std::int64_t{1} << 40)
-                             : apply(step, last, by);
+    last = step == Step::Add ? last + by : apply(step, last, by);
   } else {
     c.steps.emplace_back(step, by);
   }

@@ -74,6 +74,7 @@ class SqliteStore : public SettingsStore {
   };
   void change(const std::string& key, Step step, std::int32_t value);
   static std::int64_t apply(Step step, std::int64_t value, std::int64_t by);
+  static bool mergeable(const std::pair<Step, std::int64_t>& last, Step step, std::int64_t by);
   Verdict openWritable(std::string& why, int busyMs = -1);  // -1: the usual wait for a lock
   Verdict validate(sqlite3* db, std::string& why);
   Verdict judge(int rc, const std::string& detail, std::string& why) const;
