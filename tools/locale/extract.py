@@ -31,6 +31,7 @@ POT = CONTENT / "locale" / "patrol.pot"
 CODE = [
     ("src/menus/PurchaseConfirm.cpp", "BUY THIS VEHICLE?"),
     ("src/menus/ControlsPage.cpp", "PRESS A KEY"),
+    ("src/menus/ControlsPage.cpp", "PRESS A BUTTON"),
     ("src/menus/ControlsPage.cpp", "NONE"),
     ("src/gameplay/GameplayHud.cpp", "R"),
     ("src/menus/ControlsPage.cpp", "LEFT STICK"),
