@@ -188,7 +188,7 @@ void GhostCar::load(int mode, int level) {
 void GhostCar::fixedUpdate() {
   LevelClock* clock = LevelClock::instance.get();
   GamePlayManager* gm = GamePlayManager::instance.get();
-  if (!clock || !gm || clock->stopped() || recording_.mode == 0) return;
+  if (!clock || !gm || !clock->started() || clock->stopped() || recording_.mode == 0) return;
   const std::int64_t step = steps_++;
   if (step % recording_.stepsPerSample != 0) return;
   if (recording_.positions.size() >= 36000) return;
@@ -204,7 +204,10 @@ void GhostCar::update() {
   if (!g || replay_.positions.size() < 2) return;
   const Time& t = Engine::get().time();
   // Samples since the start, with the part of a step the renderer is between.
-  const double at = (static_cast<double>(steps_) + t.interpolation) / replay_.stepsPerSample;
+  // (It waits on its start until the level clock starts.)
+  const LevelClock* clock = LevelClock::instance.get();
+  const double part = clock && clock->started() && !clock->stopped() ? t.interpolation : 0.0;
+  const double at = (static_cast<double>(steps_) + part) / replay_.stepsPerSample;
   const size_t last = replay_.positions.size() - 1;
   const size_t i = std::min(static_cast<size_t>(std::max(0.0, at)), last - 1);
   const float u = clamp01(static_cast<float>(at - static_cast<double>(i)));

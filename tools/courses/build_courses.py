@@ -33,7 +33,8 @@ that crosses itself. It refuses two levels of a mode that are near copies of eac
 (similarity above SIMILAR_LIMIT, see similarity.py).
 
 Par times: content/courses/autopilot_times.json holds the autopilot's time on every level with
-vehicle 0 (game seconds from the start of driving to the finish, measured with --measure), each
+vehicle 0 (game seconds of the level clock, from the autopilot's first step to the finish zone,
+measured with --measure), each
 with the fingerprint of the level description it was measured on. Each course's data gets
 "par": [twoStar, threeStar] = that time times PAR_TWO_STAR and PAR_THREE_STAR; a level changed
 since its measurement is refused until it is measured again.
@@ -942,32 +943,21 @@ def state(d):
 
 
 def measure_level(exe, content, mode, level, plan):
-    """Game seconds from the autopilot taking the wheel to the level's completion: found to the
-    second, then to the frame."""
+    """Game seconds of the level clock: from the autopilot's first step (its first drive input)
+    to the finish zone, where the clock stops (the completion panel comes 0.6 s later)."""
     where = f"mode {mode} level {level}"
     # the planned time, twice over, and the slow motion of the jumps and the finish on top
     lines = drive_script(mode, level) + ["seconds 2", "dump"] * int(plan + 30)
     dumps = run_game(exe, content, lines)
-    t0, f0 = dumps[0]["time"], dumps[0]["frame"]
-    done = None
+    t0 = dumps[0]["time"]
     for d in dumps[1:]:
         t, complete, failed = state(d)
         if failed:
             raise CourseError(f"{where}: the autopilot crashed at {t - t0:.1f} s")
-        if complete:
-            done = d["frame"]
-            break
-    if done is None:
-        raise CourseError(f"{where}: the autopilot did not finish in {dumps[-1]['time'] - t0:.0f} s")
-    # again, up to two seconds (120 frames) before, then frame by frame
-    lines = drive_script(mode, level) + [f"frames {done - f0 - 121}"] + ["frames 1", "dump"] * 122
-    dumps = run_game(exe, content, lines)
-    t0 = dumps[0]["time"]
-    for d in dumps[1:]:
-        t, complete, failed = state(d)
-        if complete:
-            return round(t - t0, 2)
-    raise CourseError(f"{where}: the second run did not finish where the first did")
+        clock = (d.get("gameplay") or {}).get("clock") or {}
+        if clock.get("stopped") and complete:
+            return round(clock["ms"] / 1000.0, 2)
+    raise CourseError(f"{where}: the autopilot did not finish in {dumps[-1]['time'] - t0:.0f} s")
 
 
 def measure(exe, jobs, only=None):
@@ -997,8 +987,8 @@ def measure(exe, jobs, only=None):
         times[f"{m}/{n}"] = {"seconds": secs, "layout": fingerprint(desc)}
     keys = sorted(times, key=lambda k: tuple(int(x) for x in k.split("/")))
     with open(TIMES, "w", encoding="utf-8") as fh:
-        fh.write('{\n  "comment": "The autopilot\'s time on each level with vehicle 0, game seconds from taking the '
-                 'wheel to the finish; written by tools/courses/build_courses.py --measure. layout: the '
+        fh.write('{\n  "comment": "The autopilot\'s time on each level with vehicle 0, game seconds of the level '
+                 'clock from its first step to the finish zone; written by tools/courses/build_courses.py --measure. layout: the '
                  'fingerprint of the level description it was measured on.",\n  "times": {\n')
         fh.write(",\n".join(f'    "{k}": {json.dumps(times[k])}' for k in keys))
         fh.write("\n  }\n}\n")

@@ -56,6 +56,9 @@ class VehicleController : public Component {
   float steering() const { return steer_; }   // -1 .. 1 of the current steering lock
   float steeringLock() const;                 // degrees the front wheels turn at full lock now
   bool touchingWall() const { return touchingWall_; }  // scraping a wall (as of the last physics step)
+  // The controls this vehicle drives by now (the player's devices for the current vehicle,
+  // setControls otherwise) ask for throttle, brake or steering; never while it is held kinematic.
+  bool driveAsked() const;
   const VehicleRow& row() const;
 
   // Controls for a vehicle that is not the player's (traffic, benchmarks), used while it is

@@ -323,6 +323,13 @@ VehicleController::Controls VehicleController::readInput() const {
   return c;
 }
 
+bool VehicleController::driveAsked() const {
+  Rigidbody* rb = body();
+  if (!rb || rb->isKinematic || !isActiveAndEnabled()) return false;
+  const Controls c = this == current() ? readInput() : external_;
+  return std::abs(c.throttle) > 0.05f || c.brake || std::abs(c.steer) > 0.05f;
+}
+
 void VehicleController::fixedUpdate() {
   PhysicsWorld* w = PhysicsWorld::instance();
   Rigidbody* rb = body();
