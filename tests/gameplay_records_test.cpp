@@ -185,8 +185,9 @@ TEST(GameplayRecords, GhostOfTheBestRunIsKeptReplayedAndRefusedWhenDamaged) {
   const auto& drivenAt150 = best.dumps[0]["gameplay"]["carPosition"];
 
   // Next time: a translucent car where the best run was at the same moment of the clock. It
-  // waits on the start while the player has not driven (60 idle frames first).
-  GameRun again = playLevel({1, 2, {}}, "frames 60\ndump\n" + kDrive + "frames 1\ndump\nframes 149\ndump\n", keep);
+  // waits on the start while the player has not driven (60 idle frames first); then the player
+  // only turns the wheel (the clock starts, the car stays on the start while the ghost leaves).
+  GameRun again = playLevel({1, 2, {}}, "frames 60\ndump\ninput key:d 1\nframes 1\ndump\nframes 149\ndump\n", keep);
   ASSERT_EQ(again.exitCode, 0) << again.err;
   ASSERT_EQ(again.dumps.size(), 3u);
   for (int k = 0; k < 3; ++k)
@@ -197,6 +198,12 @@ TEST(GameplayRecords, GhostOfTheBestRunIsKeptReplayedAndRefusedWhenDamaged) {
   const auto& start = again.dumps[1]["ghost"]["replay"]["position"];
   EXPECT_GT(std::abs(again.last()["ghost"]["replay"]["position"][2].get<double>() - start[2].get<double>()), 5.0);
   EXPECT_EQ(again.last()["ghost"]["replay"]["vehicle"], 0);
+  // Out of the way: on the driven car (covering it, 6 m from the camera) it is not drawn; 30 m
+  // ahead it is at its full see-through alpha. In the colours of the Hatch that set the record.
+  EXPECT_LT(again.dumps[1]["ghost"]["replay"]["alpha"].get<double>(), 0.01);
+  EXPECT_NEAR(again.last()["ghost"]["replay"]["alpha"].get<double>(), 0.4, 0.01);
+  const double paint[3] = {0xf2 / 255.0, 0xb2 / 255.0, 0x1b / 255.0};  // content/vehicles.json, Hatch
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(again.last()["ghost"]["replay"]["bodyColor"][k].get<double>(), paint[k], 0.01) << k;
 
   // A damaged file: one log line, no ghost, the level plays on.
   struct Damage {
