@@ -28,8 +28,9 @@ tool writes only the markers and zones the gameplay controller and the zone disp
 plus the driving line and target speeds the autopilot follows.
 
 The tool refuses a course that cannot be finished: a corridor narrower than a car past an
-obstacle, a checkpoint whose respawn point has danger ahead, a jump without run-up, a road
-that crosses itself. It refuses two levels of a mode that are near copies of each other
+obstacle, an obstacle on a jump's run-up or in its landing zone (the gap, the deck, the slope
+down and LANDING_RUNOUT metres past its foot), a checkpoint whose respawn point has danger
+ahead, a jump without run-up, a road that crosses itself. It refuses two levels of a mode that are near copies of each other
 (similarity above SIMILAR_LIMIT, see similarity.py).
 
 Par times: content/courses/autopilot_times.json holds the autopilot's time on every level with
@@ -70,6 +71,7 @@ def accel(v):
 
 CAR_HALF_WIDTH = 1.1    # metres
 CAR_HALF_LENGTH = 2.4
+LANDING_RUNOUT = 15.0   # metres past the foot of a jump's landing slope kept clear of obstacles
 CLEARANCE = 0.9         # metres kept between the car and an obstacle or an edge
 SWERVE_SLOPE = 1.0 / 12.0  # the line moves at most 1 m sideways per 12 m of road
 SWERVE_SPEED = 18.0     # m/s at most while the line swings round something
@@ -640,9 +642,15 @@ def build_course(mode, level, desc, where, caps):
             raise CourseError(f"{where}: obstacle {o['kind']} at lateral {o['lat']} m is off the road")
         for j in path.jumps:
             a, b = o.get("s", o.get("s0")), o.get("s", o.get("s1"))
-            if a <= j["end"] and b >= j["lip"] - 45:
+            if a <= j["lip"] and b >= j["lip"] - 45:
                 raise CourseError(f"{where}: obstacle {o['kind']} near {a:.0f} m sits on the jump at "
                                   f"{j['lip']:.0f} m or its run-up")
+            # the landing zone: the gap, the deck, the slope down and a run-out past its foot,
+            # where a car that flew long comes down and settles
+            if a <= j["end"] + LANDING_RUNOUT and b >= j["lip"]:
+                raise CourseError(f"{where}: obstacle {o['kind']} near {a:.0f} m stands in the landing zone of the "
+                                  f"jump at {j['lip']:.0f} m (to {j['end'] + LANDING_RUNOUT:.0f} m, "
+                                  f"{LANDING_RUNOUT:.0f} m past the foot of its landing slope); move it")
     check_crossing(course, path, where)
     line = plan_line(course, path, where)
     course["line"] = line
