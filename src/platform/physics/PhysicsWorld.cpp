@@ -15,7 +15,9 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/MeshSource.h"
@@ -279,6 +281,7 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btTriangleMesh> mesh;
     std::unique_ptr<btCollisionObject> object;
+    btTransform staticTransform;  // where the shape stands (identity for world-space triangles)
     Vec3 pos{0.f};
     Quat rot{1.f, 0.f, 0.f, 0.f};
     std::uint64_t poseFrom = 0;  // the object's world version when pos and rot were taken
@@ -350,6 +353,11 @@ struct PhysicsWorld::Impl {
   void ensureBody(BodyEntry& e);
   void dropBody(BodyEntry& e);
   void buildStatic(ColliderEntry& c);
+  // buildStatic in two halves: the shape (a triangle mesh's tree left to `trees` when given),
+  // then the collision object in the world.
+  bool makeStaticShape(ColliderEntry& c, std::vector<ColliderEntry*>* trees);
+  void addStatic(ColliderEntry& c);
+  static void buildTrees(const std::vector<ColliderEntry*>& meshes);
   void dropStatic(ColliderEntry& c);
   void syncIn(BodyEntry& e);
   void syncOut(BodyEntry& e);
@@ -585,7 +593,11 @@ void PhysicsWorld::Impl::dropBody(BodyEntry& e) {
 }
 
 void PhysicsWorld::Impl::buildStatic(ColliderEntry& c) {
-  if (c.object || c.c->isTrigger || c.owner) return;
+  if (makeStaticShape(c, nullptr)) addStatic(c);
+}
+
+bool PhysicsWorld::Impl::makeStaticShape(ColliderEntry& c, std::vector<ColliderEntry*>* trees) {
+  if (c.object || c.c->isTrigger || c.owner) return false;
   GameObject* o = c.c->gameObject();
   c.pos = o->position();
   c.rot = o->rotation();
@@ -608,7 +620,10 @@ void PhysicsWorld::Impl::buildStatic(ColliderEntry& c) {
       addSplit(*c.mesh, corner(f[0]), corner(f[1]), corner(f[2]), 16.f);
       addSplit(*c.mesh, corner(f[0]), corner(f[2]), corner(f[3]), 16.f);
     }
-    c.shape = std::make_unique<btBvhTriangleMeshShape>(c.mesh.get(), true);
+    if (trees)
+      trees->push_back(&c);
+    else
+      c.shape = std::make_unique<btBvhTriangleMeshShape>(c.mesh.get(), true);
   } else if (box) {
     c.shape = std::make_unique<btBoxShape>(bt(half));
     t.setRotation(bt(c.rot));
@@ -618,7 +633,7 @@ void PhysicsWorld::Impl::buildStatic(ColliderEntry& c) {
     const std::vector<Vec3>* tris = src ? &src->triangles() : nullptr;
     if (!tris || tris->size() < 3) {
       Engine::get().log().error("MeshCollider on '" + o->path() + "': no triangles (needs a RoadMesh or a MeshRenderer on the same object)");
-      return;
+      return false;
     }
     c.version = src->meshVersion();
     // World-space vertices: static ground never moves.
@@ -629,10 +644,32 @@ void PhysicsWorld::Impl::buildStatic(ColliderEntry& c) {
     if (c.mesh->getNumTriangles() == 0) {
       Engine::get().log().error("MeshCollider on '" + o->path() + "': every triangle is degenerate");
       c.mesh.reset();
-      return;
+      return false;
     }
-    c.shape = std::make_unique<btBvhTriangleMeshShape>(c.mesh.get(), true);
+    if (trees)
+      trees->push_back(&c);
+    else
+      c.shape = std::make_unique<btBvhTriangleMeshShape>(c.mesh.get(), true);
   }
+  c.staticTransform = t;
+  return true;
+}
+
+void PhysicsWorld::Impl::buildTrees(const std::vector<ColliderEntry*>& meshes) {
+  auto build = [](ColliderEntry* c) { c->shape = std::make_unique<btBvhTriangleMeshShape>(c->mesh.get(), true); };
+  std::vector<std::thread> workers;
+  for (size_t i = 1; i < meshes.size(); ++i) {
+    if (meshes[i]->mesh->getNumTriangles() < 4000)
+      build(meshes[i]);  // a small tree costs less than a thread
+    else
+      workers.emplace_back(build, meshes[i]);
+  }
+  if (!meshes.empty()) build(meshes[0]);
+  for (std::thread& w : workers) w.join();
+}
+
+void PhysicsWorld::Impl::addStatic(ColliderEntry& c) {
+  const btTransform& t = c.staticTransform;
   c.object = std::make_unique<btCollisionObject>();
   c.object->setCollisionShape(c.shape.get());
   c.object->setWorldTransform(t);
@@ -928,13 +965,18 @@ void PhysicsWorld::fixedStep(float dt) {
   if (dt <= 0.f) return;
   m.makeWorld();
   m.resolveOwners();
+  // Static colliders new since the last step: their shapes first, the trees of the triangle
+  // meshes side by side on worker threads (a course's road and barriers are about 20 ms of
+  // tree building on one core), then each into the world in the order of the list, as one by
+  // one, so the broad phase and the run are the same.
+  std::vector<Impl::ColliderEntry*> fresh, trees;
   for (Impl::ColliderEntry* ce : m.colliders) {
     Impl::ColliderEntry& c = *ce;
     const bool trigger = c.c->isTrigger;
     if (trigger != c.listedTrigger) m.rolesDirty = true;  // switched by hand
     if (trigger || c.owner) continue;
     if (!c.object) {
-      m.buildStatic(c);
+      if (m.makeStaticShape(c, &trees)) fresh.push_back(&c);
     } else if (c.box) {
       // A static box moved by hand: built again where it is now.
       GameObject* o = c.c->gameObject();
@@ -954,6 +996,8 @@ void PhysicsWorld::fixedStep(float dt) {
       }
     }
   }
+  Impl::buildTrees(trees);
+  for (Impl::ColliderEntry* c : fresh) m.addStatic(*c);
   for (size_t i = 0; i < m.bodies.size(); ++i) {
     m.ensureBody(*m.bodies[i]);
     m.syncIn(*m.bodies[i]);
