@@ -240,6 +240,7 @@ void Presentation::start() {
   std::string err;
   if (!renderer_->init(err)) throw std::runtime_error("renderer: " + err);
   engine_.log().debug("render: renderer ready " + sinceStart() + " ms after start");
+  os::releaseFreedMemory();  // the patterns and icons made on the CPU are in GL's hands now
   RenderTexture::onRelease = [](std::uint64_t id) {
     if (auto* r = dynamic_cast<Renderer*>(RenderBackend::current)) r->releaseRenderTexture(id);
   };
