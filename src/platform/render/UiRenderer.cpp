@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/engine/Engine.h"
+#include "platform/os/Os.h"
 #include "platform/render/Gl.h"
 #include "platform/render/Materials.h"
 #include "platform/render/Shaders.h"
@@ -68,6 +69,7 @@ struct UiRenderer::Impl {
   size_t vcap = 0;
   std::uint64_t imageSerial = 0;
   int imageW = 0, imageH = 0;
+  bool iconsMade = false;
 };
 
 UiRenderer::UiRenderer(Engine& engine) : impl_(std::make_unique<Impl>()), engine_(engine), front_(engine.log()) {}
@@ -113,8 +115,34 @@ bool UiRenderer::init(std::string& error) {
   gl::VertexAttribPointer(4, 4, GL_UNSIGNED_BYTE, GL_TRUE, s, reinterpret_cast<void*>(offsetof(UiVertex, r)));
   gl::BindVertexArray(0);
 
-  // Icons: one layer each, mipmapped so they stay smooth when drawn small.
+  // The icons are made when a frame first draws one (the splash draws none; see makeIcons).
   gl::GenTextures(1, &m.sprites);
+
+  if (!atlas_.init(error)) return false;
+  gl::GenTextures(1, &m.glyphs);
+  gl::BindTexture(GL_TEXTURE_2D, m.glyphs);
+  gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl::TexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas_.size(), atlas_.size(), 0, GL_RED, GL_UNSIGNED_BYTE, atlas_.pixels().data());
+  atlas_.clearDirty();
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+  gl::GenTextures(1, &m.image);
+  gl::BindTexture(GL_TEXTURE_2D, m.image);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return true;
+}
+
+// Icons: one layer each, mipmapped so they stay smooth when drawn small. Made when a frame
+// first draws one, so a scene without icons (the splash) holds neither their pixels nor the
+// driver's copy of them.
+static void makeIcons(UiRenderer::Impl& m) {
+  m.iconsMade = true;
   gl::ActiveTexture(GL_TEXTURE0);
   gl::BindTexture(GL_TEXTURE_2D_ARRAY, m.sprites);
   for (int lv = 0, sz = kIconSize; sz >= 1; sz /= 2, ++lv)
@@ -141,25 +169,7 @@ bool UiRenderer::init(std::string& error) {
   gl::TexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   gl::TexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   gl::TexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-
-  if (!atlas_.init(error)) return false;
-  gl::GenTextures(1, &m.glyphs);
-  gl::BindTexture(GL_TEXTURE_2D, m.glyphs);
-  gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  gl::TexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas_.size(), atlas_.size(), 0, GL_RED, GL_UNSIGNED_BYTE, atlas_.pixels().data());
-  atlas_.clearDirty();
-  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-
-  gl::GenTextures(1, &m.image);
-  gl::BindTexture(GL_TEXTURE_2D, m.image);
-  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  return true;
+  os::releaseFreedMemory();  // the CPU chains are in GL's hands now
 }
 
 // ---------------------------------------------------------------- 2. animation
@@ -241,6 +251,12 @@ void UiRenderer::draw(int width, int height) {
     atlas_.endFrame();
     return;
   }
+  if (!m.iconsMade)
+    for (const UiRun& run : front_.list().runs())
+      if (run.program == UiProgram::Icon) {
+        makeIcons(m);
+        break;
+      }
   gl::ActiveTexture(GL_TEXTURE0);
   gl::BindTexture(GL_TEXTURE_2D_ARRAY, m.sprites);
   gl::ActiveTexture(GL_TEXTURE1);
