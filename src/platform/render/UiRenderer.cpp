@@ -148,20 +148,23 @@ static void makeIcons(UiRenderer::Impl& m) {
   for (int lv = 0, sz = kIconSize; sz >= 1; sz /= 2, ++lv)
     gl::TexImage3D(GL_TEXTURE_2D_ARRAY, lv, GL_RGBA8, sz, sz, iconCount(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   // Rasterised, premultiplied (so filtering does not darken the edges) and mipmapped side by
-  // side on worker threads (pure functions); uploaded on this thread.
+  // side on worker threads (pure functions), a few at a time, each uploaded on this thread and
+  // freed as soon as it is done: the icons' pixels are never all on the CPU at once.
   using Chain = std::vector<std::vector<std::uint8_t>>;
-  std::vector<std::future<Chain>> made;
-  for (int i = 0; i < iconCount(); ++i)
-    made.push_back(std::async(std::launch::async, [i] {
-      auto px = rasterizeIcon(i, kIconSize);
-      for (size_t k = 0; k < px.size(); k += 4)
-        for (int c = 0; c < 3; ++c) px[k + static_cast<size_t>(c)] = static_cast<std::uint8_t>(px[k + static_cast<size_t>(c)] * px[k + 3] / 255);
-      Chain chain{std::move(px)};
-      for (int sz = kIconSize; sz > 1; sz /= 2) chain.push_back(halveImage(chain.back(), sz));
-      return chain;
-    }));
+  auto make = [](int i) {
+    auto px = rasterizeIcon(i, kIconSize);
+    for (size_t k = 0; k < px.size(); k += 4)
+      for (int c = 0; c < 3; ++c) px[k + static_cast<size_t>(c)] = static_cast<std::uint8_t>(px[k + static_cast<size_t>(c)] * px[k + 3] / 255);
+    Chain chain{std::move(px)};
+    for (int sz = kIconSize; sz > 1; sz /= 2) chain.push_back(halveImage(chain.back(), sz));
+    return chain;
+  };
+  constexpr int kInFlight = 4;
+  std::vector<std::future<Chain>> made(static_cast<size_t>(iconCount()));
+  for (int i = 0; i < std::min(kInFlight, iconCount()); ++i) made[static_cast<size_t>(i)] = std::async(std::launch::async, make, i);
   for (int i = 0; i < iconCount(); ++i) {
     const Chain chain = made[static_cast<size_t>(i)].get();
+    if (i + kInFlight < iconCount()) made[static_cast<size_t>(i + kInFlight)] = std::async(std::launch::async, make, i + kInFlight);
     for (int lv = 0, sz = kIconSize; lv < static_cast<int>(chain.size()); ++lv, sz /= 2)
       gl::TexSubImage3D(GL_TEXTURE_2D_ARRAY, lv, 0, 0, i, sz, sz, 1, GL_RGBA, GL_UNSIGNED_BYTE, chain[static_cast<size_t>(lv)].data());
   }
