@@ -6,6 +6,7 @@
 
 #include "ads/AllAdsFunctions.h"
 #include "gameplay/CompleteFail.h"
+#include "gameplay/GhostCar.h"
 #include "gameplay/LevelClock.h"
 #include "menus/Promotions.h"
 #include "platform/analytics/Analytics.h"
@@ -301,6 +302,7 @@ void GamePlayManager::LevelComplete() {
 
   // The outcome's writes (record, unlock, bonus marker, bonus, level cash) reach the disk as
   // one commit when this batch ends: a kill at any moment leaves all of them or none.
+  bool newBest = false;
   {
     StoreBatch outcome(engine().store());
     const int m = LevelSelectionStatics::modeValue;
@@ -337,8 +339,12 @@ void GamePlayManager::LevelComplete() {
       cash::move(engine().random().range(facts::kLevelRewardMin, facts::kLevelRewardMax + 1), cash::Reason::LevelReward, which);
     }
     // The run's time, best time and stars, in the same commit as the outcome.
-    if (LevelClock* clock = LevelClock::instance.get()) clock->recordCompletion(m, currentLevel);
+    if (LevelClock* clock = LevelClock::instance.get()) newBest = clock->recordCompletion(m, currentLevel);
   }
+  // The ghost of a new best time only once the record it belongs to is on disk.
+  if (newBest)
+    if (GhostCar* g = GhostCar::instance.get())
+      g->saveBest(LevelSelectionStatics::modeValue, currentLevel, LevelClock::instance->elapsedMs());
   adsOnOutcomePanels();
   if (AllAdsFunctions* a = adService()) a->showReelAdMobInterstital();
 }

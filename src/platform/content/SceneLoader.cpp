@@ -27,7 +27,7 @@ using Vars = std::map<std::string, json>;
 // What one file may ask of the loader, far beyond any scene of the game (the deepest file nests
 // 21 levels, the largest scene builds a few thousand objects): a template that uses itself or
 // "repeat"s inside "repeat"s must end in an error, not a stack overflow or a loop for ever.
-constexpr int kMaxJsonDepth = 256;      // arrays and objects within each other, per file
+constexpr int kMaxJsonDepth = kMaxContentNesting;  // arrays and objects within each other, per file
 constexpr int kMaxObjectDepth = 128;    // objects within objects, template uses counted
 constexpr size_t kMaxFileBytes = 64u << 20;  // the largest content file read (the courses are about 0.6 MB)
 constexpr size_t kMaxBuilt = 200000;    // objects and repetitions, includes counted
@@ -44,15 +44,7 @@ struct BuildState {
 
 // Copying, substituting and building are recursive: nesting is checked first, without recursion.
 void checkNesting(const json& doc, const std::string& file) {
-  std::vector<std::pair<const json*, int>> stack{{&doc, 1}};
-  while (!stack.empty()) {
-    auto [j, depth] = stack.back();
-    stack.pop_back();
-    if (!j->is_structured()) continue;
-    if (depth > kMaxJsonDepth)
-      throw ContentError(file, "", "", "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-    for (const json& e : *j) stack.emplace_back(&e, depth + 1);
-  }
+  if (!nestedWithinLimit(doc)) throw ContentError(file, "", "", "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
 }
 
 void countBuilt(BuildState& st) {
@@ -432,6 +424,18 @@ json SceneLoader::readJson(const std::string& path) const {
     // the parser's other refusals, such as a number too large for a double ("1e400")
     throw ContentError(path, "", "", std::string("cannot be read: ") + e.what());
   }
+}
+
+bool nestedWithinLimit(const json& doc) {
+  std::vector<std::pair<const json*, int>> stack{{&doc, 1}};
+  while (!stack.empty()) {
+    auto [j, depth] = stack.back();
+    stack.pop_back();
+    if (!j->is_structured()) continue;
+    if (depth > kMaxContentNesting) return false;
+    for (const json& e : *j) stack.emplace_back(&e, depth + 1);
+  }
+  return true;
 }
 
 std::unique_ptr<Scene> SceneLoader::load(const std::string& sceneName) const {

@@ -30,6 +30,11 @@ namespace patrol {
 
 using json = nlohmann::json;
 
+// Arrays and objects within each other that any content file may hold: every walk over content
+// checks this first, without recursion, so a deeper file never reaches a recursive step.
+constexpr int kMaxContentNesting = 256;
+bool nestedWithinLimit(const json& doc);
+
 class SceneLoader {
  public:
   explicit SceneLoader(std::string contentDir) : contentDir_(std::move(contentDir)) {}

@@ -24,6 +24,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "platform/content/SceneLoader.h"
 #include "platform/engine/Engine.h"
 #include "platform/host/Host.h"
 #include "platform/os/DataFile.h"
@@ -87,6 +88,9 @@ bool firstSceneColour(const std::string& contentDir, const std::string& scene, V
   const os::FileText read = os::readRegularFile(contentDir + "/scenes/" + scene + ".json", 8u << 20);
   if (read.status != os::FileStatus::Ok) return false;
   const json j = json::parse(read.text, nullptr, false);
+  // The walk below recurses: a file nested beyond the loader's limit is left to the loader,
+  // which refuses it by name.
+  if (j.is_discarded() || !nestedWithinLimit(j)) return false;
   bool found = false;
   std::function<void(const json&)> walk = [&](const json& n) {
     if (found) return;
