@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gameplay_fixture.h"
+#include "state/Facts.h"
 
 using namespace patrol::test;
 using nlohmann::json;
@@ -75,7 +76,7 @@ TEST(GameplayOutcome, CompletionWithoutAModePaysButRecordsNothing) {
   EXPECT_GE(cash, 400);
   EXPECT_LE(cash, 499);
   EXPECT_EQ(events(run), std::vector<std::string>{"car_0_selected"});
-  for (int m = 1; m <= 5; ++m) EXPECT_EQ(key(run.last(), "LevelsCompletedMode" + std::to_string(m)), 0);
+  for (int m = 1; m <= patrol::facts::kModes; ++m) EXPECT_EQ(key(run.last(), "LevelsCompletedMode" + std::to_string(m)), 0);
 }
 
 TEST(GameplayOutcome, TrialCarPanelOpensFreezesAndFlagsOneVehicle) {

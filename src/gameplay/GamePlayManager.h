@@ -6,6 +6,7 @@
 // dressing, checkSettings), per frame (labels, keyboard shortcuts, focus), the camera flash,
 // the outcome (LevelComplete, levelFailed, unlockCarGamePlay), the in-level buttons (pause,
 // resume, restart, next, home, respawn, the sound and music toggles), promotion links.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/engine/Component.h"
 #include "platform/render/Scene3D.h"
 #include "platform/ui/Ui.h"
+#include "state/Facts.h"
 #include "state/Handover.h"
 
 namespace patrol {
@@ -29,12 +31,12 @@ class GamePlayManager : public Component, public GamePlayManagerStatics {
   std::vector<Ref<GameObject>> mountainsMat;
   Ref<Light> directionalLightSettings;
   Ref<GameObject> _camera;
-  std::vector<Ref<GameObject>> _cameraPositionMode1, _cameraPositionMode2, _cameraPositionMode3, _cameraPositionMode4,
-      _cameraPositionMode5;
+  // Per mode (element m-1: fields "_cameraPositionMode{m}", "_positionInEachLevelMode{m}",
+  // "mode{m}levels"), each with one entry per level.
+  std::array<std::vector<Ref<GameObject>>, facts::kModes> _cameraPositionMode;
   std::vector<Ref<GameObject>> _cars;
-  std::vector<Ref<GameObject>> _positionInEachLevelMode1, _positionInEachLevelMode2, _positionInEachLevelMode3,
-      _positionInEachLevelMode4, _positionInEachLevelMode5;
-  std::vector<Ref<GameObject>> mode1levels, mode2levels, mode3levels, mode4levels, mode5levels;
+  std::array<std::vector<Ref<GameObject>>, facts::kModes> _positionInEachLevelMode;
+  std::array<std::vector<Ref<GameObject>>, facts::kModes> modelevels;
   Ref<GameObject> levelFailPanel, levelPausePanel, LevelCompletePanel, loadingPanel;
   Ref<GameObject> cameraFlash;
   Ref<GameObject> respawnButton;

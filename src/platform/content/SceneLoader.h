@@ -8,10 +8,15 @@
 //         "children": [
 //           { "use": "LevelButton", "with": { "n": 1 } },
 //           { "repeat": { "var": "n", "from": 2, "to": 10 }, "object": { "use": "LevelButton" } },
+//           { "repeat": { "var": "n", "from": 1, "over": {"$data": "vehicles.json", "pointer": "/vehicles"} },
+//             "object": { "use": "Car" } },
 //           { "include": "parts/hud.json" } ] } ] }
 //
 // A component field may take its value from a data file:
 //   "prices": {"$data": "vehicles.json", "pointer": "/vehicles", "pluck": "price"}
+//   "cars": {"$data": "vehicles.json", "pointer": "/vehicles", "each": "Cars/Car${index}"}
+// ("each": one value per record of the array, ${index} its place). A "repeat" may run "over" the
+// places of such an array, so a scene grows with its table.
 // Strings may hold ${var}, ${var+K}, ${var-K}, ${var*K}; a string that is only one such
 // expression becomes a number. References are object paths from the scene root.
 // Every error names the file, the object path and the field (ContentError).
