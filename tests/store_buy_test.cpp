@@ -56,7 +56,9 @@ TEST(StoreBuy, EveryVehicleOfTheTableCanBeBoughtOnceWithOneLedgerLine) {
     o.dataDir = freshDir("buy-all");
     seedStore(o.dataDir, {{"TotalEarning", start}});
     std::string script = "frames 2\n";
-    for (int i = 1; i < count; ++i) script += "call VehicleSelection.RightFun\nframes 1\ncall VehicleSelection.Buy\nframes 1\n";
+    // Each through the buy button and its confirmation card, as a player buys.
+    for (int i = 1; i < count; ++i)
+      script += "call VehicleSelection.RightFun\nframes 1\npress Canvas/Action/Buy\nframes 1\npress Canvas/Confirm/Card/Yes\nframes 1\n";
     script += "call VehicleSelection.Buy\nframes 1\ndump\n";  // the last one again: already owned
     const GameRun run = runGame(script, o);
     ASSERT_EQ(run.exitCode, 0) << run.err;

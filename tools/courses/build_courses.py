@@ -827,6 +827,8 @@ def level_descriptions(folder=None):
         src = os.path.join(folder or os.path.join(CONTENT, "courses"), f"mode{mode}.json")
         if folder and not os.path.exists(src):
             continue
+        if not os.path.exists(src):
+            raise CourseError(f"courses/mode{mode}.json: missing (mode {mode} of src/state/Facts.h has no course descriptions)")
         with open(src, encoding="utf-8") as fh:
             doc = json.load(fh)
         levels = doc.get("levels", [])
