@@ -254,7 +254,7 @@ struct SwapFixture : AdsFixture {
     }
     panel = engine.createObject("gameplayCarsPanel", level);
     gm->gameplayCarsPanel.reset(panel);
-    GamePlayManager::instance.reset(gm);
+    gm->goLive();
     ads::SecondNetwork::initialize("g", false);
   }
   // Drives one watched second-network video with the trial flag for vehicle N raised.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "ads/AllAdsFunctions.h"
@@ -71,6 +72,30 @@ const std::vector<Ref<GameObject>>* GamePlayManager::cameraStartsOfMode(int m) c
   return facts::isMode(m) ? &_cameraPositionMode[static_cast<size_t>(m - 1)] : nullptr;
 }
 
+void GamePlayManager::goLive() {
+  instance.reset(this);
+  trialGrants_ = rewards::listenTrial([this](int vehicle) {
+    if (instance.get() != this) return false;
+    swapInTrialVehicle(vehicle);
+    return true;
+  });
+}
+
+void GamePlayManager::swapInTrialVehicle(int index) {
+  GameObject* next = at(_cars, index);
+  if (!next) throw std::runtime_error("_cars has no vehicle " + std::to_string(index));
+  GameObject* driven = drivenCar();
+  engine().time().timeScale = 1.f;  // the trial-car panel had all but stopped play
+  if (GameObject* panel = gameplayCarsPanel.get()) panel->setActive(false);
+  const Vec3 where = driven ? driven->position() : next->position();
+  const Quat facing = driven ? driven->rotation() : next->rotation();
+  if (driven) driven->setActive(false);
+  next->setActive(true);
+  next->setPosition(where);
+  next->setRotation(facing);
+  carIndex = index;
+}
+
 GameObject* GamePlayManager::playingCourse() const {
   const auto* levels = levelsOfMode(LevelSelectionStatics::modeValue);
   return levels ? at(*levels, currentLevel - 1) : nullptr;
@@ -82,7 +107,7 @@ bool GamePlayManager::paused() const { return levelPausePanel && levelPausePanel
 
 void GamePlayManager::start() {
   lowerTrialFlags();
-  instance.reset(this);
+  goLive();
   setTimeScale(1.f);
   // A level entered through Next after a completion (which muted the game) must be heard.
   engine().listenerVolume = 1.f;

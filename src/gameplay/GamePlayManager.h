@@ -16,6 +16,7 @@
 #include "platform/ui/Ui.h"
 #include "state/Facts.h"
 #include "state/Handover.h"
+#include "state/Rewards.h"
 
 namespace patrol {
 
@@ -52,6 +53,8 @@ class GamePlayManager : public Component, public GamePlayManagerStatics {
 
   // --- level start (Engine: before the scene's first frame)
   void start() override;
+  // Becomes the live controller (instance), which takes the trial vehicles videos grant.
+  void goLive();
   void spawnPlayerCar();
   void checkSettings();
 
@@ -91,7 +94,10 @@ class GamePlayManager : public Component, public GamePlayManagerStatics {
   GameObject* drivenCar() const;
   // The course root of the level being played, or null (no mode chosen, a short array).
   GameObject* playingCourse() const;
-  // Course roots, vehicle start markers and camera start markers of a mode (1..5); null otherwise.
+  // A trial vehicle granted by a watched video takes the driven one's place (rewards::grantTrial).
+  // The stored vehicle choice is untouched: the trial lasts until the gameplay scene loads again.
+  void swapInTrialVehicle(int index);
+  // Course roots, vehicle start markers and camera start markers of a mode; null otherwise.
   const std::vector<Ref<GameObject>>* levelsOfMode(int mode) const;
   const std::vector<Ref<GameObject>>* vehicleStartsOfMode(int mode) const;
   const std::vector<Ref<GameObject>>* cameraStartsOfMode(int mode) const;
@@ -103,6 +109,8 @@ class GamePlayManager : public Component, public GamePlayManagerStatics {
   void pauseLevel(bool fullScreenAd);
   bool paused() const;
   bool leaving() const;  // the loading screen is up
+
+  rewards::Subscription trialGrants_;  // while this is the live controller
 };
 
 }  // namespace patrol
