@@ -2,6 +2,10 @@
 // events, and the trial-car panel.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+#include <string>
+
 #include "gameplay_fixture.h"
 #include "state/Facts.h"
 
@@ -104,4 +108,27 @@ TEST(GameplayOutcome, TrialCarPanelOpensFreezesAndFlagsOneVehicle) {
   EXPECT_EQ(d[4]["statics"]["GamePlayManager.car6gpreward"], true);
   EXPECT_FALSE(active(d[5], "gameplayCarsPanel"));
   EXPECT_EQ(d[5]["timeScale"], 1.0);
+}
+
+// The level reward is a whole number drawn uniformly from the minimum to the maximum, both
+// included: a thousand completions in one run draw every amount of the range and none outside.
+TEST(GameplayOutcome, TheLevelRewardDrawsEveryAmountFromTheMinimumToTheMaximum) {
+  std::string script = "frames 1\n";
+  for (int i = 0; i < 1000; ++i) script += "static GamePlayManager.isLevelComplete 0\ncall GamePlayManager.LevelComplete\n";
+  GameRun run = playLevel({0, 0, {}}, script + "frames 1\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::set<int> drawn;
+  int paid = 0;
+  const std::string prefix = "TotalEarning +";
+  std::istringstream err(run.err);  // every log line, as printed
+  for (std::string l; std::getline(err, l);)
+    if (const auto at = l.find(prefix); at != std::string::npos && l.find(" for completing level ") != std::string::npos) {
+      drawn.insert(std::stoi(l.substr(at + prefix.size())));
+      ++paid;
+    }
+  ASSERT_EQ(paid, 1000);
+  EXPECT_EQ(*drawn.begin(), patrol::facts::kLevelRewardMin);
+  EXPECT_EQ(*drawn.rbegin(), patrol::facts::kLevelRewardMax);
+  EXPECT_EQ(drawn.size(), static_cast<size_t>(patrol::facts::kLevelRewardMax - patrol::facts::kLevelRewardMin + 1))
+      << "every amount of the range is drawn";
 }
