@@ -31,50 +31,8 @@ namespace {
 
 // ---------------------------------------------------------------- 1. GL helpers
 
-std::string shaderHeader() {
-  return gl::isEs() ? "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DArray;\nprecision highp samplerCube;\n"
-                    : "#version 330 core\n";
-}
-
-GLuint compile(GLenum type, const char* src, std::string& err, const std::string& defines = {}) {
-  const std::string full = shaderHeader() + defines + src;
-  const char* p = full.c_str();
-  GLuint s = gl::CreateShader(type);
-  gl::ShaderSource(s, 1, &p, nullptr);
-  gl::CompileShader(s);
-  GLint ok = 0;
-  gl::GetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = {};
-    gl::GetShaderInfoLog(s, sizeof log, nullptr, log);
-    err = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
-    gl::DeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
 GLuint program(const char* vs, const char* fs, std::string& err, const std::string& defines = {}) {
-  GLuint v = compile(GL_VERTEX_SHADER, vs, err, defines);
-  if (!v) return 0;
-  GLuint f = compile(GL_FRAGMENT_SHADER, fs, err, defines);
-  if (!f) return 0;
-  GLuint p = gl::CreateProgram();
-  gl::AttachShader(p, v);
-  gl::AttachShader(p, f);
-  gl::LinkProgram(p);
-  gl::DeleteShader(v);
-  gl::DeleteShader(f);
-  GLint ok = 0;
-  gl::GetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = {};
-    gl::GetProgramInfoLog(p, sizeof log, nullptr, log);
-    err = std::string("program: ") + log;
-    gl::DeleteProgram(p);
-    return 0;
-  }
-  return p;
+  return gl::buildProgram(vs, fs, err, defines);
 }
 
 // A vertex buffer with an index buffer, grown as needed and refilled (orphaned) per use.
