@@ -382,6 +382,27 @@ void RenderFrontEnd::chooseViews(int width, int height) {
     f.views.push_back({c, v, c->depth});
   }
   stableSort(f.views, [](const DrawView& a, const DrawView& b) { return a.depth < b.depth; });
+  // The cube faces of each probe asked to render.
+  f.probeViews.clear();
+  static const Vec3 dirs[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  static const Vec3 ups[6] = {{0, -1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, -1, 0}};
+  for (auto& pp : f.probes) {
+    auto* probe = pp.obj->getComponent<ReflectionProbe>();
+    if (!probe || !probe->pending) continue;
+    ProbeViews& pv = f.probeViews.emplace_back();
+    pv.probe = probe;
+    pv.size = std::clamp(probe->resolution, 16, 512);
+    pv.intensity = probe->intensity;
+    const Vec3 at(pp.world[3]);
+    for (int face = 0; face < 6; ++face) {
+      ViewSetup& v = pv.faces[static_cast<size_t>(face)];
+      v.view = glm::lookAt(at, at + dirs[face], ups[face]);
+      v.projection = glm::perspective(glm::radians(90.f), 1.f, 0.1f, 500.f);
+      v.eye = at;
+      v.drawEffects = false;
+      v.drawMirrors = false;
+    }
+  }
   f.eye = Vec3(0.f);
   f.camRight = Vec3(1, 0, 0);
   f.camUp = Vec3(0, 1, 0);
@@ -480,8 +501,7 @@ void RenderFrontEnd::cull() {
   // mirror, a probe, a second camera) may see them this frame.
   bool otherViews = f.views.size() != 1;
   for (auto& it : f.items) otherViews = otherViews || it.mirror;
-  for (auto& pp : f.probes)
-    if (auto* pr = pp.obj->getComponent<ReflectionProbe>(); pr && pr->pending) otherViews = true;
+  otherViews = otherViews || !f.probeViews.empty();
   const Frustum firstView = f.views.empty() ? Frustum{} : Frustum(f.views.front().view, f.light.fogRange);
   for (DrawItem& it : f.items) {
     it.pass = it.mirror ? DrawPass::Mirror
