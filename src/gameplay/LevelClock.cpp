@@ -62,9 +62,9 @@ bool LevelClock::recordCompletion(int mode, int level) {
     const std::string bestKey = keys::BestTimeMs(mode, level), starsKey = keys::Stars(mode, level);
     const std::int32_t before = store.getInt(bestKey);
     record = before <= 0 || ms < before;
-    if (record) store.setInt(bestKey, ms);
+    if (record) store.lowerInt(bestKey, ms);
     best = record ? ms : before;
-    if (store.getInt(starsKey) < earned) store.setInt(starsKey, earned);
+    if (store.getInt(starsKey) < earned) store.raiseInt(starsKey, earned);
     Engine::get().log().info("level " + std::to_string(level) + " of mode " + std::to_string(mode) + " in " +
                              levelrecord::formatTime(ms) + ", " + std::to_string(earned) + " stars" +
                              (record ? ", a new best time" : ", best " + levelrecord::formatTime(best)));
