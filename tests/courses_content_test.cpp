@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,8 +18,11 @@
 #include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 #include "state/Facts.h"
+#include "support/GameRun.h"
 
 using namespace patrol;
+using patrol::test::GameRun;
+using patrol::test::runGame;
 
 namespace {
 
@@ -201,6 +205,36 @@ TEST(CoursesContent, SwitchingACourseOnBuildsItsRoadBarriersAndSolids) {
   EXPECT_TRUE(overWater) << "no road under the middle of the jump";
 }
 
+// A level opened from level selection builds only its own course: the other forty-nine are
+// neither objects nor in the dump, and the controller's references to them are empty.
+TEST(CoursesContent, AGameplayLoadBuildsOnlyTheChosenCourse) {
+  const GameRun run = runGame(
+      "set Unlockmode5 1\nset LevelsCompletedMode5 9\nframes 2\ncall LevelSelection.modeSelectionPanel 5\n"
+      "call LevelSelection.levelSelected 10\nuntil-scene FinalScene 600\nframes 2\ndump\n",
+      [] {
+        patrol::test::GameOptions o;
+        o.scene = "LevelSelection";
+        return o;
+      }());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const json& d = run.dumps.back();
+  ASSERT_EQ(d["components"]["Course"].size(), 1u);
+  EXPECT_EQ(d["components"]["Course"][0]["mode"], 5);
+  EXPECT_EQ(d["components"]["Course"][0]["level"], 10);
+  EXPECT_EQ(d["gameplay"]["courseRoot"], "Courses/Mode5Level10");
+  const json& gm = d["components"]["GamePlayManager"][0];
+  const int lastMode = patrol::facts::kModes, lastLevel = patrol::facts::kLevelsPerMode;  // the level played (5/10)
+  for (int m = 1; m <= patrol::facts::kModes; ++m)
+    for (const char* field : {"mode%dlevels", "_positionInEachLevelMode%d", "_cameraPositionMode%d"}) {
+      char name[40];
+      std::snprintf(name, sizeof name, field, m);
+      ASSERT_EQ(gm[name].size(), static_cast<size_t>(patrol::facts::kLevelsPerMode)) << name;
+      for (int l = 1; l <= patrol::facts::kLevelsPerMode; ++l)
+        EXPECT_EQ(gm[name][l - 1].is_null(), m != lastMode || l != lastLevel) << name << "[" << l - 1 << "]";
+    }
+  EXPECT_TRUE(gm["mode5levels"][9]["active"].get<bool>());
+}
+
 TEST(CoursesContent, KeyframesReadStraightBetweenKeysAndHoldAtTheEnds) {
   BulkList<Vec2> keys{{{10.f, 2.f}, {20.f, 4.f}, {20.f, 8.f}, {30.f, 0.f}}};
   struct Case {
@@ -319,6 +353,35 @@ TEST(CoursesContent, NoTwoLevelsOfAModeAreNearCopies) {
 
   EXPECT_NE(run(std::string(" --courses ") + PATROL_SOURCE_DIR + "/tests/content/courses_near_copies", report), 0) << report;
   EXPECT_NE(report.find("mode 1: levels 3 and 4 are near copies"), std::string::npos) << report;
+}
+
+// The course tool keeps a jump's landing zone clear: an obstacle on the gap, the deck, the slope
+// down or the 15 m past its foot is refused with the reason, as one on the run-up is; past that
+// the layout is built. A 4.5 m jump whose lip is at 374 m and whose slope ends at 437 m.
+TEST(CoursesContent, TheCourseToolRefusesAnObstacleInAJumpsLandingZone) {
+  if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+  struct Case {
+    const char* obstacle;
+    const char* answer;  // what the tool says, "ok" when it builds the layout
+  } cases[] = {
+      {"P330:3.5", "sits on the jump at 374 m or its run-up"},
+      {"P390:-3.5", "stands in the landing zone of the jump at 374 m (to 452 m"},
+      {"P450:3.5", "stands in the landing zone"},
+      {"P470:3.5", "ok"},
+  };
+  for (const Case& c : cases) {
+    const std::string file = ::testing::TempDir() + "/landing.txt";
+    const std::string py = std::string("import sys; sys.path.insert(0, '") + PATROL_SOURCE_DIR +
+                           "/tools/courses'); import build_courses as b\n"
+                           "try:\n  b.build_course(1, 3, {'road': 'S200 S160 J4.5 S200', 'obstacles': '" + c.obstacle +
+                           "'}, 'fixture', {'Checkpoint': True, 'ParticleSystem': True}); print('ok')\n"
+                           "except b.CourseError as e: print(e)\n";
+    std::ofstream(::testing::TempDir() + "/landing.py") << py;
+    ASSERT_EQ(std::system(("python3 " + ::testing::TempDir() + "/landing.py > " + file + " 2>&1").c_str()), 0);
+    std::ifstream in(file);
+    const std::string out{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(out.find(c.answer), std::string::npos) << c.obstacle << ": " << out;
+  }
 }
 
 TEST(CoursesContent, GeneratedFileIsUpToDateWithTheDescriptions) {

@@ -11,6 +11,7 @@
 #include "menus/Promotions.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/content/Registry.h"
+#include "platform/content/SceneLoader.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 #include "platform/store/SettingsStore.h"
@@ -44,6 +45,19 @@ void setActive(const Ref<C>& r, bool on) {
 GameObject* at(const std::vector<Ref<GameObject>>& v, int i) {
   return (i >= 0 && i < static_cast<int>(v.size())) ? v[static_cast<size_t>(i)].get() : nullptr;
 }
+
+// A gameplay load builds only the course start() will play ("Courses" picks by this choice):
+// the other forty-nine are neither read into objects nor dumped. No choice (no mode chosen)
+// builds them all.
+[[maybe_unused]] const bool kCourseChoice = [] {
+  SceneLoader::setChooser("course", []() -> std::string {
+    const int m = LevelSelectionStatics::modeValue;
+    const std::int32_t* lvl = facts::isMode(m) ? LevelSelectionStatics::levelOfMode(m) : nullptr;
+    if (!lvl) return {};
+    return "Mode" + std::to_string(m) + "Level" + std::to_string(facts::isLevel(*lvl) ? *lvl : 1);
+  });
+  return true;
+}();
 
 // Ad calls: a run started past "Splash" has no ad service, and then nothing is shown.
 AllAdsFunctions* adService() { return AllAdsFunctions::Instance(); }

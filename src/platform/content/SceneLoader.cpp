@@ -1,5 +1,6 @@
 #include "platform/content/SceneLoader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -238,7 +239,7 @@ std::unique_ptr<GameObject> buildObject(const json& rawSpec, const Vars& vars, G
   st.ctx.objectPath = savedPath.empty() ? name : savedPath + "/" + name;
   st.ctx.component.clear();
   st.ctx.field.clear();
-  static const char* known[] = {"name", "tag", "active", "position", "rotation", "scale", "components", "children", "comment"};
+  static const char* known[] = {"name", "tag", "active", "position", "rotation", "scale", "components", "children", "pick", "comment"};
   for (auto& [k, v] : spec.items()) {
     bool ok = false;
     for (auto* kn : known) ok = ok || k == kn;
@@ -318,8 +319,29 @@ std::unique_ptr<GameObject> buildObject(const json& rawSpec, const Vars& vars, G
       st.ctx.field = "children";
       st.ctx.fail("expected an array of objects");
     }
+    // "pick": of the children, only the one the game chose for this load is built, when the
+    // game has chosen one of them (a gameplay load builds the course it plays, not all fifty).
+    std::string picked;
+    if (spec.contains("pick")) {
+      st.ctx.field = "pick";
+      if (!spec["pick"].is_string()) st.ctx.fail("expected the name of a load choice");
+      st.ctx.field.clear();
+      picked = SceneLoader::choice(spec["pick"].get<std::string>());
+    }
+    auto named = [](const json& c, const std::string& n) {
+      return c.is_object() && c.contains("name") && c["name"].is_string() && c["name"].get_ref<const std::string&>() == n;
+    };
+    if (!picked.empty() && std::none_of(children.begin(), children.end(), [&](const json& c) { return named(c, picked); }))
+      picked.clear();  // a choice that names none of them: all are built
     std::vector<std::unique_ptr<GameObject>> kids;
-    for (auto& c : children) buildInto(c, vars, raw, kids, st);
+    for (auto& c : children) {
+      if (!picked.empty() && !named(c, picked)) {
+        if (c.is_object() && c.contains("name") && c["name"].is_string())
+          st.ctx.leftOut->push_back(st.ctx.objectPath + "/" + c["name"].get<std::string>());
+        continue;
+      }
+      buildInto(c, vars, raw, kids, st);
+    }
     for (auto& k : kids) raw->addChild(std::move(k));
   }
   st.ctx.objectPath = savedPath;
@@ -387,6 +409,20 @@ void buildInto(const json& spec, const Vars& vars, GameObject* parent, std::vect
 }
 
 }  // namespace
+
+namespace {
+std::map<std::string, std::function<std::string()>>& choosers() {
+  static std::map<std::string, std::function<std::string()>> c;
+  return c;
+}
+}  // namespace
+
+void SceneLoader::setChooser(const std::string& key, std::function<std::string()> choose) { choosers()[key] = std::move(choose); }
+
+std::string SceneLoader::choice(const std::string& key) {
+  auto it = choosers().find(key);
+  return it == choosers().end() || !it->second ? std::string() : it->second();
+}
 
 json SceneLoader::readJson(const std::string& path) const {
   // Content paths stay inside the content folder.
