@@ -107,6 +107,9 @@ int runApp(int argc, char** argv) {
       ->check(wholeNumber<long long>(1, INT64_MAX, "number of events"));
   cli.add_option("--width", opt.width, "Window width in pixels")->check(wholeNumber(160, 8192, "size in pixels"));
   cli.add_option("--height", opt.height, "Window height in pixels")->check(wholeNumber(160, 8192, "size in pixels"));
+  long long quitAfter = 0;
+  cli.add_option("--quit-after", quitAfter, "Play this many frames, then quit as if the window were closed")
+      ->check(wholeNumber<long long>(1, INT64_MAX, "number of frames"));
   for (auto& p : Host::get().plugins())
     if (p.options) p.options(cli);
   try {
@@ -209,7 +212,10 @@ int runApp(int argc, char** argv) {
         code = 1;
       }
     } else {
-      while (!engine.quitRequested()) frame();
+      for (long long n = 0; !engine.quitRequested();) {
+        frame();
+        if (quitAfter > 0 && ++n >= quitAfter) engine.requestQuit();
+      }
     }
   }
   // Ended by SIGTERM or SIGINT: as a quit, with the usual status of a process the signal ended.

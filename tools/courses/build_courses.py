@@ -51,6 +51,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import facts  # noqa: E402
 import similarity  # noqa: E402
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
@@ -830,15 +832,19 @@ def level_descriptions(folder=None):
     """(mode, level, merged description, where) of the fifty levels (or of the modes whose
     description a given folder holds)."""
     out = []
-    for mode in range(1, 6):
+    for mode in facts.MODES:
         src = os.path.join(folder or os.path.join(CONTENT, "courses"), f"mode{mode}.json")
         if folder and not os.path.exists(src):
             continue
+        if not os.path.exists(src):
+            raise CourseError(f"courses/mode{mode}.json: missing (mode {mode} of src/state/Facts.h has no course descriptions)")
         with open(src, encoding="utf-8") as fh:
             doc = json.load(fh)
         levels = doc.get("levels", [])
-        if len(levels) != 10:
-            raise CourseError(f"courses/mode{mode}.json: needs 10 levels, has {len(levels)}")
+        if len(levels) != facts.LEVELS_PER_MODE:
+            raise CourseError(f"courses/mode{mode}.json: needs {facts.LEVELS_PER_MODE} levels, has {len(levels)}")
+        if mode not in THEMES:
+            raise CourseError(f"courses/mode{mode}.json: mode {mode} has no theme in THEMES (tools/courses/build_courses.py)")
         for n, desc in enumerate(levels, start=1):
             merged = dict(doc.get("defaults", {}))
             merged.update(desc)
@@ -872,9 +878,9 @@ def print_similarity(profs, table):
 
     for mode in sorted({k[0] for k in profs}):
         print(f"mode {mode}: similarity of its levels (limit {SIMILAR_LIMIT:.2f})")
-        print("        " + "".join(f"{n:6}" for n in range(1, 11)))
-        for a in range(1, 11):
-            row = "".join("     -" if a == b else f"{sim((mode, a), (mode, b)):6.2f}" for b in range(1, 11))
+        print("        " + "".join(f"{n:6}" for n in facts.LEVELS))
+        for a in facts.LEVELS:
+            row = "".join("     -" if a == b else f"{sim((mode, a), (mode, b)):6.2f}" for b in facts.LEVELS)
             print(f"  L{a:<4}{row}")
     print("level     most alike in its mode (road, features, opening)     most alike of all fifty")
     for key in sorted(profs):

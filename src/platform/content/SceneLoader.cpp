@@ -86,7 +86,7 @@ bool holdsVariables(const json& j) {
   }
   if (j.is_object()) {
     for (auto& [k, v] : j.items())
-      if (k != "children" && k != "object" && holdsVariables(v)) return true;
+      if (k != "children" && k != "object" && !(k == "each" && j.contains("$data")) && holdsVariables(v)) return true;
   }
   return false;
 }
@@ -121,8 +121,10 @@ json substitute(const json& j, const Vars& vars, BuildState& st) {
   }
   if (j.is_object()) {
     json o = json::object();
-    // Nested object specs are substituted when they are built, with the variables in force there.
-    for (auto& [k, v] : j.items()) o[k] = (k == "children" || k == "object") ? v : substitute(v, vars, st);
+    // Nested object specs are substituted when they are built, with the variables in force there;
+    // a data value's "each" with the place of each record.
+    for (auto& [k, v] : j.items())
+      o[k] = (k == "children" || k == "object" || (k == "each" && j.contains("$data"))) ? v : substitute(v, vars, st);
     return o;
   }
   return j;
@@ -165,6 +167,13 @@ json resolveData(const json& v, BuildState& st) {
       if (!e.contains(key)) throw ContentError(dataFile, record, key, "missing" + askedBy);
       out.push_back(e[key]);
     }
+    doc = out;
+  }
+  if (v.contains("each")) {
+    // One value per record, with ${index} its place in the array.
+    if (!doc.is_array()) st.ctx.fail("\"each\" needs \"$data\" to name an array");
+    json out = json::array();
+    for (size_t i = 0; i < doc.size(); ++i) out.push_back(substitute(v["each"], Vars{{"index", static_cast<long long>(i)}}, st));
     doc = out;
   }
   return doc;
@@ -335,11 +344,24 @@ void buildInto(const json& spec, const Vars& vars, GameObject* parent, std::vect
                BuildState& st) {
   if (spec.is_object() && spec.contains("repeat")) {
     const json& r = spec["repeat"];
-    if (!r.is_object() || !r.contains("var") || !r["var"].is_string() || !r.contains("from") || !r["from"].is_number_integer() ||
-        !r.contains("to") || !r["to"].is_number_integer())
-      st.ctx.fail("\"repeat\" needs {\"var\": name, \"from\": int, \"to\": int}");
+    // "over": the places of an array from a data file, from "from" (0 unless given) to its last.
+    const bool over = r.is_object() && r.contains("over");
+    if (!r.is_object() || !r.contains("var") || !r["var"].is_string() ||
+        (over ? r.contains("from") && !r["from"].is_number_integer()
+              : !r.contains("from") || !r["from"].is_number_integer() || !r.contains("to") || !r["to"].is_number_integer()))
+      st.ctx.fail("\"repeat\" needs {\"var\": name, \"from\": int, \"to\": int} or {\"var\": name, \"over\": {\"$data\": ...}}");
     if (!spec.contains("object")) st.ctx.fail("\"repeat\" needs an \"object\"");
-    const long long from = r["from"].get<long long>(), to = r["to"].get<long long>();
+    long long from = 0, to = 0;
+    if (over) {
+      if (!r["over"].is_object() || !r["over"].contains("$data")) st.ctx.fail("\"repeat\" \"over\" needs {\"$data\": file, \"pointer\": ...}");
+      const json list = resolveData(r["over"], st);
+      if (!list.is_array()) st.ctx.fail("\"repeat\" \"over\" needs an array");
+      from = r.contains("from") ? r["from"].get<long long>() : 0;
+      to = static_cast<long long>(list.size()) - 1;
+    } else {
+      from = r["from"].get<long long>();
+      to = r["to"].get<long long>();
+    }
     // (counted in unsigned arithmetic: the ends may be any 64-bit numbers)
     const unsigned long long count =
         to < from ? 0 : static_cast<unsigned long long>(to) - static_cast<unsigned long long>(from) + 1;

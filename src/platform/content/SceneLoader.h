@@ -8,10 +8,15 @@
 //         "children": [
 //           { "use": "LevelButton", "with": { "n": 1 } },
 //           { "repeat": { "var": "n", "from": 2, "to": 10 }, "object": { "use": "LevelButton" } },
+//           { "repeat": { "var": "n", "from": 1, "over": {"$data": "vehicles.json", "pointer": "/vehicles"} },
+//             "object": { "use": "Car" } },
 //           { "include": "parts/hud.json" } ] } ] }
 //
 // A component field may take its value from a data file:
 //   "prices": {"$data": "vehicles.json", "pointer": "/vehicles", "pluck": "price"}
+//   "cars": {"$data": "vehicles.json", "pointer": "/vehicles", "each": "Cars/Car${index}"}
+// ("each": one value per record of the array, ${index} its place). A "repeat" may run "over" the
+// places of such an array, so a scene grows with its table.
 // An object with "pick": "KEY" builds, of its children, only the one named by the game's
 // choice for KEY at this load (SceneLoader::setChooser); with no choice, or one naming none of
 // them, it builds them all. A reference into a child left out is null.

@@ -101,4 +101,10 @@ bool loaded();
 bool isEs();
 void setEs(bool es);
 
+// A program from a vertex and a fragment shader's source, each after the version line of the
+// context ("#version 300 es" with its precisions, or "#version 330 core") and `defines`. 0 on a
+// failure, with `err` saying which shader or the link, prefixed by `what` ("UI ").
+GLuint buildProgram(const char* vertexSrc, const char* fragmentSrc, std::string& err, const std::string& defines = {},
+                    const std::string& what = {});
+
 }  // namespace patrol::gl

@@ -31,50 +31,8 @@ namespace {
 
 // ---------------------------------------------------------------- 1. GL helpers
 
-std::string shaderHeader() {
-  return gl::isEs() ? "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DArray;\nprecision highp samplerCube;\n"
-                    : "#version 330 core\n";
-}
-
-GLuint compile(GLenum type, const char* src, std::string& err, const std::string& defines = {}) {
-  const std::string full = shaderHeader() + defines + src;
-  const char* p = full.c_str();
-  GLuint s = gl::CreateShader(type);
-  gl::ShaderSource(s, 1, &p, nullptr);
-  gl::CompileShader(s);
-  GLint ok = 0;
-  gl::GetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = {};
-    gl::GetShaderInfoLog(s, sizeof log, nullptr, log);
-    err = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
-    gl::DeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
 GLuint program(const char* vs, const char* fs, std::string& err, const std::string& defines = {}) {
-  GLuint v = compile(GL_VERTEX_SHADER, vs, err, defines);
-  if (!v) return 0;
-  GLuint f = compile(GL_FRAGMENT_SHADER, fs, err, defines);
-  if (!f) return 0;
-  GLuint p = gl::CreateProgram();
-  gl::AttachShader(p, v);
-  gl::AttachShader(p, f);
-  gl::LinkProgram(p);
-  gl::DeleteShader(v);
-  gl::DeleteShader(f);
-  GLint ok = 0;
-  gl::GetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = {};
-    gl::GetProgramInfoLog(p, sizeof log, nullptr, log);
-    err = std::string("program: ") + log;
-    gl::DeleteProgram(p);
-    return 0;
-  }
-  return p;
+  return gl::buildProgram(vs, fs, err, defines);
 }
 
 // A vertex buffer with an index buffer, grown as needed and refilled (orphaned) per use.
@@ -537,9 +495,7 @@ bool Renderer::draw(int width, int height, bool onlyIfChanged) {
   // A frame that would draw what is on screen already is left out (a probe asked to render
   // draws in any case: its picture is not in the lists).
   const std::uint64_t signature = frameSignature(f, ui_->drawList(), engine_, width, height);
-  bool probePending = false;
-  for (const auto& pp : f.probes)
-    if (auto* probe = pp.obj->getComponent<ReflectionProbe>(); probe && probe->pending) probePending = true;
+  const bool probePending = !f.probeViews.empty();
   if (onlyIfChanged && signature == lastDrawn_ && !f.staticChanged && !probePending) {
     ui_->skip();
     const double prepareMs = stats_.prepareMs;
@@ -559,12 +515,11 @@ bool Renderer::draw(int width, int height, bool onlyIfChanged) {
   m.transBuf.upload(f.transparent, GL_STREAM_DRAW);
   m.effectBuf.upload(f.effects, GL_STREAM_DRAW);
 
-  // --- reflection probes asked to render
-  for (auto& pp : f.probes) {
-    auto* probe = pp.obj->getComponent<ReflectionProbe>();
-    if (!probe || !probe->pending) continue;
+  // --- reflection probes asked to render: their cube faces, from the front end
+  for (const ProbeViews& pv : f.probeViews) {
+    ReflectionProbe* probe = pv.probe;
     probe->pending = false;
-    const int size = std::clamp(probe->resolution, 16, 512);
+    const int size = pv.size;
     if (!m.probeCube || m.probeSize != size) {
       if (!m.probeCube) {
         gl::GenTextures(1, &m.probeCube);
@@ -582,25 +537,16 @@ bool Renderer::draw(int width, int height, bool onlyIfChanged) {
       gl::BindRenderbuffer(GL_RENDERBUFFER, m.probeDepth);
       gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size, size);
     }
-    const Vec3 at(pp.world[3]);
-    static const Vec3 dirs[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    static const Vec3 ups[6] = {{0, -1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, -1, 0}};
     gl::BindFramebuffer(GL_FRAMEBUFFER, m.probeFbo);
     gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m.probeDepth);
     ++m.passDepth;
     for (int face = 0; face < 6; ++face) {
       gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, m.probeCube, 0);
-      ViewSetup v;
-      v.view = glm::lookAt(at, at + dirs[face], ups[face]);
-      v.projection = glm::perspective(glm::radians(90.f), 1.f, 0.1f, 500.f);
-      v.eye = at;
-      v.drawEffects = false;
-      v.drawMirrors = false;
-      drawView(m, *front_, v, size, size, true, stats_);
+      drawView(m, *front_, pv.faces[static_cast<size_t>(face)], size, size, true, stats_);
     }
     --m.passDepth;
     gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
-    m.probeIntensity = probe->intensity;
+    m.probeIntensity = pv.intensity;
     ++probe->renders;
   }
 

@@ -22,43 +22,6 @@ namespace {
 
 constexpr int kIconSize = 256;
 
-GLuint buildProgram(const char* vertexSrc, const char* fragmentSrc, std::string& err) {
-  const std::string header = gl::isEs() ? "#version 300 es\nprecision highp float;\nprecision highp sampler2DArray;\n" : "#version 330 core\n";
-  auto compile = [&](GLenum type, const char* src) -> GLuint {
-    const std::string full = header + src;
-    const char* p = full.c_str();
-    GLuint s = gl::CreateShader(type);
-    gl::ShaderSource(s, 1, &p, nullptr);
-    gl::CompileShader(s);
-    GLint ok = 0;
-    gl::GetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-      char log[2048] = {};
-      gl::GetShaderInfoLog(s, sizeof log, nullptr, log);
-      err = std::string("UI shader: ") + log;
-      gl::DeleteShader(s);
-      return 0;
-    }
-    return s;
-  };
-  GLuint v = compile(GL_VERTEX_SHADER, vertexSrc);
-  GLuint f = v ? compile(GL_FRAGMENT_SHADER, fragmentSrc) : 0;
-  if (!v || !f) return 0;
-  GLuint p = gl::CreateProgram();
-  gl::AttachShader(p, v);
-  gl::AttachShader(p, f);
-  gl::LinkProgram(p);
-  gl::DeleteShader(v);
-  gl::DeleteShader(f);
-  GLint ok = 0;
-  gl::GetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    err = "UI program did not link";
-    return 0;
-  }
-  return p;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- 1. set-up
@@ -89,7 +52,7 @@ bool UiRenderer::init(std::string& error) {
   Impl& m = *impl_;
   const char* fragments[4] = {shaders::kUiShapeFragment, shaders::kUiGlyphFragment, shaders::kUiIconFragment, shaders::kUiImageFragment};
   for (int k = 0; k < 4; ++k) {
-    m.programs[k] = buildProgram(shaders::kUiVertex, fragments[k], error);
+    m.programs[k] = gl::buildProgram(shaders::kUiVertex, fragments[k], error, {}, "UI ");
     if (!m.programs[k]) return false;
     m.uScreen[k] = gl::GetUniformLocation(m.programs[k], "uScreen");
     gl::UseProgram(m.programs[k]);
