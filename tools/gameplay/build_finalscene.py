@@ -212,6 +212,17 @@ def hud():
         # the level and cash badges in portrait.
         {"name": "ClockBadge", "components": [rect((1, 1), (-32, -186), (300, 100), (1, 1)), portrait((-32, -290)), image(PANEL)],
          "children": [label("ClockText", "0:00.00", 50, WHITE, box=(280, 80))]},
+        # How far the run has got: a bar with the checkpoints marked and the distance to go,
+        # under the banner's corner.
+        {"name": "Progress",
+         "components": [rect((0, 1), (32, -280), (600, 110), (0, 1)), portrait((32, -420)), image(PANEL),
+                        {"type": "CourseProgress", "fill": "Canvas/HUD/Progress/Track/Fill", "track": "Canvas/HUD/Progress/Track",
+                         "toGoText": "Canvas/HUD/Progress/ToGo", "crashText": "Canvas/FailPanel/Card/Subtitle"}],
+         "children": [
+             {"name": "ToGo", "components": [rect((0, 1), (0, -8), (-48, 50), (0.5, 1)) | {"anchorMax": [1, 1]}, text("", 36)]},
+             {"name": "Track", "components": [rect((0, 0), (0, 22), (-48, 18), (0.5, 0)) | {"anchorMax": [1, 0]}, image(GREY, radius=9)],
+              "children": [{"name": "Fill", "components": [rect(stretch=True), image(GOLD, radius=9, fillMethod=1, fillAmount=0)]}]},
+         ]},
     ]
     speedo = {"name": "Speedometer", "components": [rect((0.5, 0), (0, 32), (440, 170), (0.5, 0)), image(PANEL, radius=36)],
               "children": [
