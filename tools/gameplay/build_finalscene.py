@@ -397,10 +397,10 @@ def hit_flash():
 
 def cash_toast():
     # Every move of the cash (the level's reward, a mode's bonus), counted up for a moment over
-    # the panels, clear of the HUD clock and of the cards: in landscape left of the card, under
-    # the hint bar; in portrait under the clock, above the card.
+    # the panels, clear of the HUD clock, the course progress and the cards: in landscape left of
+    # the card, under the progress bar; in portrait under the clock, above the card.
     return {"name": "CashToast", "active": False,
-            "components": [rect((0, 1), (200, -345), (280, 90)), portrait((-172, -450), anchor=(1, 1)), image("#0c1428e6", radius=45),
+            "components": [rect((0, 1), (200, -445), (280, 90)), portrait((-172, -450), anchor=(1, 1)), image("#0c1428e6", radius=45),
                            {"type": "CanvasGroup", "blocksRaycasts": False}],
             "children": [
                 {"name": "Coin", "components": [rect((0, 0.5), (50, 0), (56, 56)), image(GOLD, sprite="coin")]},
