@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,8 +17,11 @@
 #include "platform/content/SceneLoader.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
+#include "support/GameRun.h"
 
 using namespace patrol;
+using patrol::test::GameRun;
+using patrol::test::runGame;
 
 namespace {
 
@@ -198,6 +202,34 @@ TEST(CoursesContent, SwitchingACourseOnBuildsItsRoadBarriersAndSolids) {
   for (const CourseFeature& f : c->features)
     if (f.kind == "jump") overWater = !c->roadAt((f.s0 + f.s1) * 0.5f);
   EXPECT_TRUE(overWater) << "no road under the middle of the jump";
+}
+
+// A level opened from level selection builds only its own course: the other forty-nine are
+// neither objects nor in the dump, and the controller's references to them are empty.
+TEST(CoursesContent, AGameplayLoadBuildsOnlyTheChosenCourse) {
+  const GameRun run = runGame(
+      "set Unlockmode5 1\nset LevelsCompletedMode5 9\nframes 2\ncall LevelSelection.modeSelectionPanel 5\n"
+      "call LevelSelection.levelSelected 10\nuntil-scene FinalScene 600\nframes 2\ndump\n",
+      [] {
+        patrol::test::GameOptions o;
+        o.scene = "LevelSelection";
+        return o;
+      }());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const json& d = run.dumps.back();
+  ASSERT_EQ(d["components"]["Course"].size(), 1u);
+  EXPECT_EQ(d["components"]["Course"][0]["mode"], 5);
+  EXPECT_EQ(d["components"]["Course"][0]["level"], 10);
+  EXPECT_EQ(d["gameplay"]["courseRoot"], "Courses/Mode5Level10");
+  const json& gm = d["components"]["GamePlayManager"][0];
+  for (int m = 1; m <= 5; ++m)
+    for (const char* field : {"mode%dlevels", "_positionInEachLevelMode%d", "_cameraPositionMode%d"}) {
+      char name[40];
+      std::snprintf(name, sizeof name, field, m);
+      ASSERT_EQ(gm[name].size(), 10u) << name;
+      for (int l = 1; l <= 10; ++l) EXPECT_EQ(gm[name][l - 1].is_null(), m != 5 || l != 10) << name << "[" << l - 1 << "]";
+    }
+  EXPECT_TRUE(gm["mode5levels"][9]["active"].get<bool>());
 }
 
 TEST(CoursesContent, KeyframesReadStraightBetweenKeysAndHoldAtTheEnds) {

@@ -18,6 +18,7 @@ std::vector<std::string> g_events;
 class Probe : public Component {
  public:
   std::string label = "p";
+  Ref<GameObject> other;
   int updates = 0;
   bool stepsFromUpdate = false;  // start `steps` in the next update
   void awake() override { g_events.push_back(label + ":awake"); }
@@ -50,6 +51,7 @@ class Probe : public Component {
 
 PATROL_COMPONENT(Probe) {
   t.field("label", &Probe::label);
+  t.field("other", &Probe::other);
   t.op("ping", &Probe::ping);
   t.op("startSteps", &Probe::startSteps);
 }
@@ -261,6 +263,47 @@ TEST(SceneFiles, ErrorsNameTheFileTheObjectAndTheField) {
       EXPECT_NE(std::string(e.what()).find(c.expect), std::string::npos) << c.comment << ": " << e.what();
     }
   }
+}
+
+TEST(SceneFiles, PickBuildsOnlyTheChosenChildAndNullsReferencesIntoTheOthers) {
+  Engine engine;
+  SceneLoader loader(".");
+  std::string chosen;
+  SceneLoader::setChooser("test-set", [&] { return chosen; });
+  // "Holder" refers into B; "Set" picks one of A, B, C.
+  const json doc = json::parse(R"({"objects": [
+    {"name": "Set", "pick": "test-set", "children": [
+      {"name": "A", "children": [{"name": "Inner"}]}, {"name": "B", "children": [{"name": "Inner"}]}, {"name": "C"}]},
+    {"name": "Holder", "components": [{"type": "Probe", "other": "Set/B/Inner"}]}]})");
+  struct Case {
+    std::string choice;
+    std::vector<std::string> built;
+    bool refSet;
+  };
+  const Case cases[] = {
+      {"B", {"B"}, true},
+      {"A", {"A"}, false},              // the reference into B is null, not an error
+      {"", {"A", "B", "C"}, true},      // no choice: all of them
+      {"Z", {"A", "B", "C"}, true},     // a choice naming none of them: all of them
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("choice '" + c.choice + "'");
+    chosen = c.choice;
+    auto scene = loader.loadJson(doc, "pick.json", "P");
+    std::vector<std::string> built;
+    for (const auto& k : scene->findPath("Set")->children()) built.push_back(k->name());
+    EXPECT_EQ(built, c.built);
+    EXPECT_EQ(scene->findPath("Holder")->getComponent<Probe>()->other.get() != nullptr, c.refSet);
+  }
+  // A reference to an object that is in no child at all is still an error.
+  chosen = "A";
+  json dangling = doc;
+  dangling["objects"][1]["components"][0]["other"] = "Set/D";
+  EXPECT_THROW(loader.loadJson(dangling, "pick.json", "P"), ContentError);
+  json bad = doc;
+  bad["objects"][0]["pick"] = 3;
+  EXPECT_THROW(loader.loadJson(bad, "pick.json", "P"), ContentError);
+  SceneLoader::setChooser("test-set", nullptr);
 }
 
 TEST(SceneFiles, SyntaxErrorsGiveLineAndColumn) {

@@ -6,10 +6,12 @@
 
 #include "ads/AllAdsFunctions.h"
 #include "gameplay/CompleteFail.h"
+#include "gameplay/GhostCar.h"
 #include "gameplay/LevelClock.h"
 #include "menus/Promotions.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/content/Registry.h"
+#include "platform/content/SceneLoader.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 #include "platform/store/SettingsStore.h"
@@ -43,6 +45,19 @@ void setActive(const Ref<C>& r, bool on) {
 GameObject* at(const std::vector<Ref<GameObject>>& v, int i) {
   return (i >= 0 && i < static_cast<int>(v.size())) ? v[static_cast<size_t>(i)].get() : nullptr;
 }
+
+// A gameplay load builds only the course start() will play ("Courses" picks by this choice):
+// the other forty-nine are neither read into objects nor dumped. No choice (no mode chosen)
+// builds them all.
+[[maybe_unused]] const bool kCourseChoice = [] {
+  SceneLoader::setChooser("course", []() -> std::string {
+    const int m = LevelSelectionStatics::modeValue;
+    const std::int32_t* lvl = facts::isMode(m) ? LevelSelectionStatics::levelOfMode(m) : nullptr;
+    if (!lvl) return {};
+    return "Mode" + std::to_string(m) + "Level" + std::to_string(facts::isLevel(*lvl) ? *lvl : 1);
+  });
+  return true;
+}();
 
 // Ad calls: a run started past "Splash" has no ad service, and then nothing is shown.
 AllAdsFunctions* adService() { return AllAdsFunctions::Instance(); }
@@ -288,6 +303,7 @@ void GamePlayManager::LevelComplete() {
 
   // The outcome's writes (record, unlock, bonus marker, bonus, level cash) reach the disk as
   // one commit when this batch ends: a kill at any moment leaves all of them or none.
+  bool newBest = false;
   {
     StoreBatch outcome(engine().store());
     const int m = LevelSelectionStatics::modeValue;
@@ -324,8 +340,12 @@ void GamePlayManager::LevelComplete() {
       cash::move(engine().random().range(facts::kLevelRewardMin, facts::kLevelRewardMax + 1), cash::Reason::LevelReward, which);
     }
     // The run's time, best time and stars, in the same commit as the outcome.
-    if (LevelClock* clock = LevelClock::instance.get()) clock->recordCompletion(m, currentLevel);
+    if (LevelClock* clock = LevelClock::instance.get()) newBest = clock->recordCompletion(m, currentLevel);
   }
+  // The ghost of a new best time only once the record it belongs to is on disk.
+  if (newBest)
+    if (GhostCar* g = GhostCar::instance.get())
+      g->saveBest(LevelSelectionStatics::modeValue, currentLevel, LevelClock::instance->elapsedMs());
   adsOnOutcomePanels();
   if (AllAdsFunctions* a = adService()) a->showReelAdMobInterstital();
 }

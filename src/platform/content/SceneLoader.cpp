@@ -1,5 +1,6 @@
 #include "platform/content/SceneLoader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -26,7 +27,7 @@ using Vars = std::map<std::string, json>;
 // What one file may ask of the loader, far beyond any scene of the game (the deepest file nests
 // 21 levels, the largest scene builds a few thousand objects): a template that uses itself or
 // "repeat"s inside "repeat"s must end in an error, not a stack overflow or a loop for ever.
-constexpr int kMaxJsonDepth = 256;      // arrays and objects within each other, per file
+constexpr int kMaxJsonDepth = kMaxContentNesting;  // arrays and objects within each other, per file
 constexpr int kMaxObjectDepth = 128;    // objects within objects, template uses counted
 constexpr size_t kMaxFileBytes = 64u << 20;  // the largest content file read (the courses are about 0.6 MB)
 constexpr size_t kMaxBuilt = 200000;    // objects and repetitions, includes counted
@@ -43,15 +44,7 @@ struct BuildState {
 
 // Copying, substituting and building are recursive: nesting is checked first, without recursion.
 void checkNesting(const json& doc, const std::string& file) {
-  std::vector<std::pair<const json*, int>> stack{{&doc, 1}};
-  while (!stack.empty()) {
-    auto [j, depth] = stack.back();
-    stack.pop_back();
-    if (!j->is_structured()) continue;
-    if (depth > kMaxJsonDepth)
-      throw ContentError(file, "", "", "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-    for (const json& e : *j) stack.emplace_back(&e, depth + 1);
-  }
+  if (!nestedWithinLimit(doc)) throw ContentError(file, "", "", "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
 }
 
 void countBuilt(BuildState& st) {
@@ -229,7 +222,7 @@ std::unique_ptr<GameObject> buildObject(const json& rawSpec, const Vars& vars, G
   st.ctx.objectPath = savedPath.empty() ? name : savedPath + "/" + name;
   st.ctx.component.clear();
   st.ctx.field.clear();
-  static const char* known[] = {"name", "tag", "active", "position", "rotation", "scale", "components", "children", "comment"};
+  static const char* known[] = {"name", "tag", "active", "position", "rotation", "scale", "components", "children", "pick", "comment"};
   for (auto& [k, v] : spec.items()) {
     bool ok = false;
     for (auto* kn : known) ok = ok || k == kn;
@@ -309,8 +302,29 @@ std::unique_ptr<GameObject> buildObject(const json& rawSpec, const Vars& vars, G
       st.ctx.field = "children";
       st.ctx.fail("expected an array of objects");
     }
+    // "pick": of the children, only the one the game chose for this load is built, when the
+    // game has chosen one of them (a gameplay load builds the course it plays, not all fifty).
+    std::string picked;
+    if (spec.contains("pick")) {
+      st.ctx.field = "pick";
+      if (!spec["pick"].is_string()) st.ctx.fail("expected the name of a load choice");
+      st.ctx.field.clear();
+      picked = SceneLoader::choice(spec["pick"].get<std::string>());
+    }
+    auto named = [](const json& c, const std::string& n) {
+      return c.is_object() && c.contains("name") && c["name"].is_string() && c["name"].get_ref<const std::string&>() == n;
+    };
+    if (!picked.empty() && std::none_of(children.begin(), children.end(), [&](const json& c) { return named(c, picked); }))
+      picked.clear();  // a choice that names none of them: all are built
     std::vector<std::unique_ptr<GameObject>> kids;
-    for (auto& c : children) buildInto(c, vars, raw, kids, st);
+    for (auto& c : children) {
+      if (!picked.empty() && !named(c, picked)) {
+        if (c.is_object() && c.contains("name") && c["name"].is_string())
+          st.ctx.leftOut->push_back(st.ctx.objectPath + "/" + c["name"].get<std::string>());
+        continue;
+      }
+      buildInto(c, vars, raw, kids, st);
+    }
     for (auto& k : kids) raw->addChild(std::move(k));
   }
   st.ctx.objectPath = savedPath;
@@ -366,6 +380,20 @@ void buildInto(const json& spec, const Vars& vars, GameObject* parent, std::vect
 
 }  // namespace
 
+namespace {
+std::map<std::string, std::function<std::string()>>& choosers() {
+  static std::map<std::string, std::function<std::string()>> c;
+  return c;
+}
+}  // namespace
+
+void SceneLoader::setChooser(const std::string& key, std::function<std::string()> choose) { choosers()[key] = std::move(choose); }
+
+std::string SceneLoader::choice(const std::string& key) {
+  auto it = choosers().find(key);
+  return it == choosers().end() || !it->second ? std::string() : it->second();
+}
+
 json SceneLoader::readJson(const std::string& path) const {
   // Content paths stay inside the content folder.
   fs::path p(path);
@@ -396,6 +424,18 @@ json SceneLoader::readJson(const std::string& path) const {
     // the parser's other refusals, such as a number too large for a double ("1e400")
     throw ContentError(path, "", "", std::string("cannot be read: ") + e.what());
   }
+}
+
+bool nestedWithinLimit(const json& doc) {
+  std::vector<std::pair<const json*, int>> stack{{&doc, 1}};
+  while (!stack.empty()) {
+    auto [j, depth] = stack.back();
+    stack.pop_back();
+    if (!j->is_structured()) continue;
+    if (depth > kMaxContentNesting) return false;
+    for (const json& e : *j) stack.emplace_back(&e, depth + 1);
+  }
+  return true;
 }
 
 std::unique_ptr<Scene> SceneLoader::load(const std::string& sceneName) const {

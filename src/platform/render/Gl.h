@@ -85,6 +85,7 @@ namespace patrol::gl {
   X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers)                      \
   X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer)                            \
   X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage)                      \
+  X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)                              \
   X(PFNGLDRAWARRAYSPROC, DrawArrays)                                        \
   X(PFNGLDRAWELEMENTSPROC, DrawElements)
 

@@ -176,6 +176,9 @@ struct Renderer::Impl {
     GLint viewProj, eye, fogColor, fog, additive;
   } eu{};
   GLuint texArray = 0, blackCube = 0, probeCube = 0, probeFbo = 0, probeDepth = 0, whiteTex = 0, emptyVao = 0;
+  // The 3D view drawn below the window's resolution (Renderer::setViewScale).
+  GLuint scaledFbo = 0, scaledColor = 0, scaledDepth = 0;
+  int scaledW = 0, scaledH = 0;
   int probeSize = 0;
   float probeIntensity = 0.f;
   // One buffer per pass of the draw list.
@@ -208,6 +211,9 @@ Renderer::~Renderer() {
     if (t) gl::DeleteTextures(1, &t);
   if (m.probeFbo) gl::DeleteFramebuffers(1, &m.probeFbo);
   if (m.probeDepth) gl::DeleteRenderbuffers(1, &m.probeDepth);
+  if (m.scaledFbo) gl::DeleteFramebuffers(1, &m.scaledFbo);
+  for (GLuint rb : {m.scaledColor, m.scaledDepth})
+    if (rb) gl::DeleteRenderbuffers(1, &rb);
   if (m.emptyVao) gl::DeleteVertexArrays(1, &m.emptyVao);
   for (auto& [id, rt] : m.rts) {
     gl::DeleteTextures(1, &rt.tex);
@@ -598,8 +604,37 @@ bool Renderer::draw(int width, int height, bool onlyIfChanged) {
     ++probe->renders;
   }
 
-  // --- the cameras, each after the hooks that render their own passes for it
-  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+  // --- the cameras, each after the hooks that render their own passes for it, into the window
+  // or, with a view scale below 1, into a smaller picture scaled up to it afterwards
+  int vw = width, vh = height;
+  GLuint target = 0;
+  if (viewScale_ < 1.f && !f.views.empty()) {
+    vw = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * viewScale_)));
+    vh = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * viewScale_)));
+    if (!m.scaledFbo) {
+      gl::GenFramebuffers(1, &m.scaledFbo);
+      gl::GenRenderbuffers(1, &m.scaledColor);
+      gl::GenRenderbuffers(1, &m.scaledDepth);
+    }
+    gl::BindFramebuffer(GL_FRAMEBUFFER, m.scaledFbo);
+    if (m.scaledW != vw || m.scaledH != vh) {
+      m.scaledW = vw;
+      m.scaledH = vh;
+      gl::BindRenderbuffer(GL_RENDERBUFFER, m.scaledColor);
+      gl::RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, vw, vh);
+      gl::BindRenderbuffer(GL_RENDERBUFFER, m.scaledDepth);
+      gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, vw, vh);
+      gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m.scaledColor);
+      gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m.scaledDepth);
+    }
+    if (gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+      target = m.scaledFbo;
+    } else {
+      vw = width;
+      vh = height;
+    }
+  }
+  gl::BindFramebuffer(GL_FRAMEBUFFER, target);
   if (f.views.empty()) {
     gl::Viewport(0, 0, width, height);
     gl::ClearColor(f.light.sky.horizon.x, f.light.sky.horizon.y, f.light.sky.horizon.z, 1.f);
@@ -615,11 +650,20 @@ bool Renderer::draw(int width, int height, bool onlyIfChanged) {
       if (std::find(RenderObjectHook::all().begin(), RenderObjectHook::all().end(), hook) == RenderObjectHook::all().end()) continue;
       hook->onWillRenderObject(*dv.camera, dv.view);
     }
+    gl::BindFramebuffer(GL_FRAMEBUFFER, target);
+    m.viewW = vw;
+    m.viewH = vh;
+    drawView(m, *front_, dv.view, vw, vh, first, stats_);
+    first = false;
+  }
+  if (target) {
+    gl::Disable(GL_SCISSOR_TEST);
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, target);
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl::BlitFramebuffer(0, 0, vw, vh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
     m.viewW = width;
     m.viewH = height;
-    drawView(m, *front_, dv.view, width, height, first, stats_);
-    first = false;
   }
 
   // --- video over the 3D image, then the UI
@@ -665,6 +709,12 @@ void Renderer::renderToTexture(const ViewSetup& view, RenderTexture& target) {
   m.viewH = ph;
   ++target.renderCount;
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::setViewScale(float scale) {
+  const float s = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.f) : 1.f;
+  if (s != viewScale_) lastDrawn_ = 0;  // the same lists make another picture now
+  viewScale_ = s;
 }
 
 void Renderer::setMaterialTexture(const std::string& material, const std::string& property, std::shared_ptr<RenderTexture> tex) {
