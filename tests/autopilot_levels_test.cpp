@@ -9,6 +9,7 @@
 
 #include "gameplay/Course.h"
 #include "platform/content/SceneLoader.h"
+#include "state/Facts.h"
 #include "support/GameRun.h"
 
 using namespace patrol::test;
@@ -70,16 +71,16 @@ void expectFinished(const Drive& d) {
 
 std::vector<Drive> everyLevelWithVehicle0() {
   std::vector<Drive> out;
-  for (int m = 1; m <= 5; ++m)
-    for (int n = 1; n <= 10; ++n) out.push_back({m, n, 0});
+  for (int m = 1; m <= patrol::facts::kModes; ++m)
+    for (int n = 1; n <= patrol::facts::kLevelsPerMode; ++n) out.push_back({m, n, 0});
   return out;
 }
 
 // Each vehicle through one level of each mode, a different level for each vehicle.
 std::vector<Drive> everyVehicleInEachMode() {
   std::vector<Drive> out;
-  for (int v = 1; v < 15; ++v)
-    for (int m = 1; m <= 5; ++m) out.push_back({m, 1 + (v + 3 * m) % 10, v});
+  for (int v = 1; v < vehicleRows(); ++v)
+    for (int m = 1; m <= patrol::facts::kModes; ++m) out.push_back({m, 1 + (v + 3 * m) % patrol::facts::kLevelsPerMode, v});
   return out;
 }
 
@@ -113,12 +114,23 @@ TEST(AutopilotPar, TheAutopilotStillFinishesJustInsideThreeStars) {
   o.scene = "LevelSelection";
   const GameRun run = runGame(s.str(), o);
   ASSERT_EQ(run.exitCode, 0) << run.err;
+  // The level clock: started by the autopilot's first step, stopped at the finish zone.
   const double t0 = run.dumps.front()["time"].get<double>();
+  auto clockOf = [](const nlohmann::json& dump) {
+    const nlohmann::json none = {{"ms", 0}, {"started", false}, {"stopped", false}};
+    return dump.contains("gameplay") && dump["gameplay"].is_object() && dump["gameplay"].contains("clock") ? dump["gameplay"]["clock"] : none;
+  };
+  EXPECT_EQ(clockOf(run.dumps.front())["started"], false);
   double finished = -1.0;
   for (const auto& dump : run.dumps) {
     ASSERT_FALSE(dump["statics"]["GamePlayManager.isLevelFailed"].get<bool>()) << name(d);
-    if (dump["statics"]["GamePlayManager.isLevelComplete"].get<bool>()) {
-      finished = dump["time"].get<double>() - t0;
+    const nlohmann::json clock = clockOf(dump);
+    if (dump["time"].get<double>() > t0) {
+      EXPECT_EQ(clock["started"], true);
+    }
+    if (clock["stopped"].get<bool>()) {
+      finished = clock["ms"].get<double>() / 1000.0;
+      EXPECT_NEAR(dump["time"].get<double>() - t0, finished, 0.6 + 0.5) << "the clock ran from the first step of the drive";
       break;
     }
   }

@@ -222,7 +222,7 @@ const std::vector<AdView>& adViews() {
        "Canvas/PausePanel/Card"},
       {"level complete", "call GamePlayManager.Resume\nframes 5\ncall GamePlayManager.LevelComplete\n",
        {"bannerViewRectangle3"}, "", "Canvas/CompletePanel/Card",
-       {{"Canvas/CashToast", "Canvas/HUD/ClockBadge"}, {"Canvas/CashToast", "Canvas/CompletePanel/Card"}}},
+       {{"Canvas/CashToast", "Canvas/HUD/ClockBadge"}, {"Canvas/CashToast", "Canvas/HUD/Progress"}, {"Canvas/CashToast", "Canvas/CompletePanel/Card"}}},
       {"replay loading", "call GamePlayManager.Restart\n", {"bannerViewRectangle3"}},
       {"level failed", "frames 260\ncall GamePlayManager.levelFailed\n", {"bannerViewRectangle3"}, "", "Canvas/FailPanel/Card"},
   };

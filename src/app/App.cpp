@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,7 +19,9 @@
 #include "platform/content/SceneLoader.h"
 #include "platform/engine/Engine.h"
 #include "platform/host/Host.h"
+#include "platform/os/DataFile.h"
 #include "platform/os/Os.h"
+#include "platform/os/StopSignals.h"
 #include "platform/store/DataFolderLock.h"
 #include "platform/store/SqliteStore.h"
 
@@ -104,6 +107,9 @@ int runApp(int argc, char** argv) {
       ->check(wholeNumber<long long>(1, INT64_MAX, "number of events"));
   cli.add_option("--width", opt.width, "Window width in pixels")->check(wholeNumber(160, 8192, "size in pixels"));
   cli.add_option("--height", opt.height, "Window height in pixels")->check(wholeNumber(160, 8192, "size in pixels"));
+  long long quitAfter = 0;
+  cli.add_option("--quit-after", quitAfter, "Play this many frames, then quit as if the window were closed")
+      ->check(wholeNumber<long long>(1, INT64_MAX, "number of frames"));
   for (auto& p : Host::get().plugins())
     if (p.options) p.options(cli);
   try {
@@ -144,6 +150,8 @@ int runApp(int argc, char** argv) {
   engine.log().info("random seed " + std::to_string(opt.seed) + (seedOption->count() ? " (--seed)" : " (from the system; --seed repeats this run)"));
   os::setHeadless(!opt.windowed());
 
+  os::catchStopSignals();
+
   auto loader = std::make_shared<SceneLoader>(engine.contentDir);
   engine.setSceneFactory([loader](const std::string& name) { return loader->load(name); });
 
@@ -174,6 +182,7 @@ int runApp(int argc, char** argv) {
     auto frame = [&] {
       if (fixed) {
         engine.runFrame(1.0 / 60.0);
+        if (os::stopSignal()) engine.requestQuit();
         return;
       }
       // Windowed play: real frame time, one frame a refresh of the display. A swap that waits
@@ -187,26 +196,32 @@ int runApp(int argc, char** argv) {
       const double dt = std::chrono::duration<double>(now - last).count();
       last = now;
       engine.runFrame(dt);
+      if (os::stopSignal()) engine.requestQuit();
     };
     if (monkey.events > 0) {
       monkey.seed = opt.seed;
       code = runMonkey(engine, monkey, frame);
     } else if (!opt.script.empty()) {
       Driver driver(engine, frame);
-      if (opt.script == "-") {
-        code = driver.run(std::cin);
+      std::string why;
+      if (auto source = os::openScript(opt.script, why)) {
+        std::istream in(source.get());
+        code = driver.run(in);
       } else {
-        std::ifstream in(opt.script);
-        if (!in) {
-          std::cerr << "error: line 0: cannot open script '" << opt.script << "'\n";
-          code = 1;
-        } else {
-          code = driver.run(in);
-        }
+        std::cerr << "error: line 0: cannot open script '" << opt.script << "': " << why << "\n";
+        code = 1;
       }
     } else {
-      while (!engine.quitRequested()) frame();
+      for (long long n = 0; !engine.quitRequested();) {
+        frame();
+        if (quitAfter > 0 && ++n >= quitAfter) engine.requestQuit();
+      }
     }
+  }
+  // Ended by SIGTERM or SIGINT: as a quit, with the usual status of a process the signal ended.
+  if (const int sig = os::stopSignal()) {
+    engine.log().info(std::string("stopping on ") + (sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "a signal"));
+    code = 128 + sig;
   }
 
   Host::get().stopPlugins(engine);
@@ -222,7 +237,12 @@ PATROL_HOST_INIT(settings) {
   p.name = "settings";
   p.start = [](Engine& e, const HostOptions& opt) {
     if (opt.dataDir.empty()) return;
-    e.setStore(std::make_unique<SqliteStore>(e.dataDir, &e.log()));
+    // The database library follows a link: one out of the folder would have the game write
+    // wherever it points. Refused, and the game plays on memory.
+    if (const std::string why = os::linkOutOfFolder(e.dataDir + "/settings.db"); !why.empty())
+      e.log().error("settings.db " + why + "; progress is not saved");
+    else
+      e.setStore(std::make_unique<SqliteStore>(e.dataDir, &e.log()));
     analytics::open(e.dataDir, opt.seed);
     opened = true;
   };

@@ -9,6 +9,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/host/Host.h"
+#include "platform/os/StopSignals.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Ui.h"
 #include "state/Facts.h"
@@ -114,6 +115,7 @@ int runMonkey(Engine& engine, const MonkeyOptions& opts, const std::function<voi
     }
     const int n = 1 + pick(20);
     for (int f = 0; f < n; ++f) {
+      if (os::stopSignal()) return 0;  // SIGTERM or SIGINT: the game ends as at a quit
       if (engine.quitRequested()) {
         // The exit dialog's Yes: start the game again from its first scene.
         engine.clearQuit();

@@ -5,10 +5,10 @@
 
 #include "gameplay/Course.h"
 #include "gameplay/GamePlayManager.h"
-#include "gameplay/GhostCar.h"
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
 #include "platform/store/SettingsStore.h"
+#include "platform/vehicle/Vehicle.h"
 #include "state/Facts.h"
 #include "state/Handover.h"
 #include "state/Keys.h"
@@ -32,12 +32,20 @@ void LevelClock::onDestroy() {
   if (instance.get() == this) instance.reset();
 }
 
-// Fixed step, game time: one step of the run. Stops with the outcome.
+// Fixed step, game time: one step of the run, from the step whose controls first ask the
+// driven vehicle to move. Stops with the outcome.
 void LevelClock::fixedUpdate() {
   if (stopped_) return;
   if (GamePlayManagerStatics::isLevelComplete || GamePlayManagerStatics::isLevelFailed) {
     stopped_ = true;
     return;
+  }
+  if (!started_) {
+    const GamePlayManager* gm = GamePlayManager::instance.get();
+    GameObject* car = gm ? gm->drivenCar() : nullptr;
+    const VehicleController* v = car ? car->getComponent<VehicleController>() : nullptr;
+    if (!v || !v->driveAsked()) return;
+    started_ = true;
   }
   ++steps_;
 }
@@ -68,8 +76,6 @@ bool LevelClock::recordCompletion(int mode, int level) {
     Engine::get().log().info("level " + std::to_string(level) + " of mode " + std::to_string(mode) + " in " +
                              levelrecord::formatTime(ms) + ", " + std::to_string(earned) + " stars" +
                              (record ? ", a new best time" : ", best " + levelrecord::formatTime(best)));
-    if (record)
-      if (GhostCar* g = GhostCar::instance.get()) g->saveBest(mode, level, ms);
   }
   if (Text* t = timeText.get()) t->text = "TIME " + levelrecord::formatTime(ms);
   if (Text* t = bestText.get()) t->text = "BEST " + levelrecord::formatTime(best);

@@ -8,6 +8,7 @@
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/InputBindings.h"
+#include "platform/os/DataFile.h"
 #include "state/Keys.h"
 
 namespace patrol {
@@ -163,6 +164,7 @@ void ControlsPage::update() {
       if (!got.empty() && (pad ? b.rebindButton(t, got) : b.rebind(t, got))) {
         const std::string what = t + " is now " + (pad ? "gamepad " : "") + "'" + got + "'";
         if (b.saveToGame()) e.log().info("controls: " + what);
+        else if (os::isKept(bindingsFile())) e.log().warning("controls: " + what + "; input.json is saved when it can be written");
         else e.log().error("controls: " + what + " but input.json could not be written");
       }
     }

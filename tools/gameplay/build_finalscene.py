@@ -15,12 +15,14 @@ import json
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import facts  # noqa: E402
+
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 SCENE = os.path.join(ROOT, "content", "scenes", "FinalScene.json")
 UI = os.path.join(ROOT, "content", "scenes", "parts", "finalscene_ui.json")
 
-VEHICLES = 15
-TRIAL = [3, 4, 6, 7, 11, 14]  # the trial-car panel's vehicles
+TRIAL = facts.TRIAL  # the trial-car panel's vehicles
 
 NAVY = "#0c1428"
 PANEL = "#0c1428e0"
@@ -222,6 +224,17 @@ def hud():
         # the level and cash badges in portrait.
         {"name": "ClockBadge", "components": [rect((1, 1), (-32, -186), (300, 100), (1, 1)), portrait((-32, -290)), image(PANEL)],
          "children": [label("ClockText", "0:00.00", 50, WHITE, box=(280, 80))]},
+        # How far the run has got: a bar with the checkpoints marked and the distance to go,
+        # under the banner's corner.
+        {"name": "Progress",
+         "components": [rect((0, 1), (32, -280), (600, 110), (0, 1)), portrait((32, -420)), image(PANEL),
+                        {"type": "CourseProgress", "fill": "Canvas/HUD/Progress/Track/Fill", "track": "Canvas/HUD/Progress/Track",
+                         "toGoText": "Canvas/HUD/Progress/ToGo", "crashText": "Canvas/FailPanel/Card/Subtitle"}],
+         "children": [
+             {"name": "ToGo", "components": [rect((0, 1), (0, -8), (-48, 50), (0.5, 1)) | {"anchorMax": [1, 1]}, text("", 36)]},
+             {"name": "Track", "components": [rect((0, 0), (0, 22), (-48, 18), (0.5, 0)) | {"anchorMax": [1, 0]}, image(GREY, radius=9)],
+              "children": [{"name": "Fill", "components": [rect(stretch=True), image(GOLD, radius=9, fillMethod=1, fillAmount=0)]}]},
+         ]},
     ]
     speedo = {"name": "Speedometer", "components": [rect((0.5, 0), (0, 32), (440, 170), (0.5, 0)), image(PANEL, radius=36)],
               "children": [
@@ -397,10 +410,10 @@ def hit_flash():
 
 def cash_toast():
     # Every move of the cash (the level's reward, a mode's bonus), counted up for a moment over
-    # the panels, clear of the HUD clock and of the cards: in landscape left of the card, under
-    # the hint bar; in portrait under the clock, above the card.
+    # the panels, clear of the HUD clock, the course progress and the cards: in landscape left of
+    # the card, under the progress bar; in portrait under the clock, above the card.
     return {"name": "CashToast", "active": False,
-            "components": [rect((0, 1), (200, -345), (280, 90)), portrait((-172, -450), anchor=(1, 1)), image("#0c1428e6", radius=45),
+            "components": [rect((0, 1), (200, -445), (280, 90)), portrait((-172, -450), anchor=(1, 1)), image("#0c1428e6", radius=45),
                            {"type": "CanvasGroup", "blocksRaycasts": False}],
             "children": [
                 {"name": "Coin", "components": [rect((0, 0.5), (50, 0), (56, 56)), image(GOLD, sprite="coin")]},
@@ -422,8 +435,8 @@ def ui_doc():
 
 def course_paths(leaf=None):
     out = {}
-    for m in range(1, 6):
-        out[m] = [f"Courses/Mode{m}Level{n}" + (f"/{leaf}" if leaf else "") for n in range(1, 11)]
+    for m in facts.MODES:
+        out[m] = [f"Courses/Mode{m}Level{n}" + (f"/{leaf}" if leaf else "") for n in facts.LEVELS]
     return out
 
 
@@ -437,7 +450,7 @@ def manager():
         "mountainsMat": [],
         "directionalLightSettings": "Sun",
         "_camera": "MainCamera",
-        "_cars": [f"Cars/Car{i}" for i in range(VEHICLES)],
+        "_cars": {"$data": "vehicles.json", "pointer": "/vehicles", "each": "Cars/Car${index}"},
         "levelFailPanel": "Canvas/FailPanel",
         "levelPausePanel": "Canvas/PausePanel",
         "LevelCompletePanel": "Canvas/CompletePanel",
@@ -457,11 +470,11 @@ def manager():
         "totalcoinsonlevelwin": "Canvas/HUD/CashBadge/CashLabel",
     }
     roots, starts, cams = course_paths(), course_paths("VehicleStart"), course_paths("CameraStart")
-    for m in range(1, 6):
+    for m in facts.MODES:
         c[f"mode{m}levels"] = roots[m]
-    for m in range(1, 6):
+    for m in facts.MODES:
         c[f"_positionInEachLevelMode{m}"] = starts[m]
-    for m in range(1, 6):
+    for m in facts.MODES:
         c[f"_cameraPositionMode{m}"] = cams[m]
     return {"name": "GameManager", "components": [c]}
 
@@ -478,7 +491,7 @@ def cars():
             {"type": "AudioSource", "clip": "chime", "volume": 0.9},
             {"type": "CrashFeedback", "flash": "Canvas/HitFlash", "crunch": "Audio/Crash"},
         ]}
-    return {"name": "Cars", "children": [{"repeat": {"var": "n", "from": 0, "to": VEHICLES - 1}, "object": car}]}
+    return {"name": "Cars", "children": [{"repeat": {"var": "n", "over": {"$data": "vehicles.json", "pointer": "/vehicles"}}, "object": car}]}
 
 
 def scene_doc(weather_particles):

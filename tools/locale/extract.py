@@ -34,6 +34,7 @@ CODE = [
     ("src/menus/ControlsPage.cpp", "PRESS A BUTTON"),
     ("src/menus/ControlsPage.cpp", "NONE"),
     ("src/gameplay/GameplayHud.cpp", "R"),
+    ("src/gameplay/CourseProgress.cpp", "FINISH"),
     ("src/menus/ControlsPage.cpp", "LEFT STICK"),
     ("src/menus/ControlsPage.cpp", "RIGHT STICK"),
     ("src/menus/ControlsPage.cpp", "LEFT TRIGGER"),
@@ -70,6 +71,8 @@ TEMPLATES = [
     ("content/scenes/LevelSelection.json", "MODE {0}"),
     ("src/platform/vehicle/TestTrack.cpp", "Vehicle {0} / {1}: {2}"),
     ("src/platform/render/DemoPanel.cpp", "Speed {0}%   Clicks {1}"),
+    ("src/gameplay/CourseProgress.cpp", "{0} TO GO"),
+    ("src/gameplay/CourseProgress.cpp", "{0} OF {1} ({2}%) IN {3}"),
 ]
 
 # Names of the studio's other games on the promotion buttons (some split over two lines), the

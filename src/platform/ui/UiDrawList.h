@@ -22,6 +22,10 @@ namespace patrol {
 class Log;
 class UiLayout;
 struct UiNode;
+class Image;
+class Slider;
+class Toggle;
+class Text;
 
 // The UI programs (Shaders.h), in the order the back end builds them.
 enum class UiProgram : std::uint8_t { Shape = 0, Glyph = 1, Icon = 2, Image = 3 };
@@ -108,11 +112,21 @@ class UiFrontEnd {
   const std::vector<Vec4>& textRects() const { return textRects_; }
 
  private:
+  // One builder per widget kind, each adding the quads of one node's widget.
+  struct Widget;
+  float drawImage(const Widget& w, const Image* img);
+  void drawFocus(const Widget& w, float radiusPx);
+  void drawSlider(const Widget& w, const Slider* sl);
+  void drawToggle(const Widget& w, const Toggle* tg);
+  void drawLabel(const Widget& w, const Text* tx, GlyphAtlas& atlas);
+  void drawOverlay(const std::vector<std::string>& overlay, GlyphAtlas& atlas, int height);
   const TextBlock& layoutText(GlyphAtlas& atlas, std::string_view s, int px, bool bold, float w, float h);
   void drawText(const TextBlock& tb, Vec2 origin, float hf, Vec4 color, bool shadow, int node);
-  float labelRoom(const std::vector<UiNode>& nodes, size_t i, float margin, float drawnMin, float drawnMax) const;
+  float labelRoom(size_t node, float drawnMin, float drawnMax) const;
   Log& log_;
-  std::vector<int> icons_;  // nodes drawing an icon this frame
+  const std::vector<UiNode>* nodes_ = nullptr;  // the layout being built
+  float margin_ = 0.f;      // window pixels at a label's sides
+  std::vector<int> icons_;  // nodes drawing an icon or a button this frame: what a translation keeps clear of
   UiDrawList list_;
   std::set<std::string> reported_;
   std::vector<char> grey_;

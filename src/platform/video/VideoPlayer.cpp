@@ -34,6 +34,7 @@ constexpr const char* kRefusedFormat = "only MP4 or WebM video files are played 
 // ---------------------------------------------------------------- decoder
 
 struct VideoPlayer::Decoder {
+  std::shared_ptr<const video::Library> hold;  // the libraries stay open while a decoder lives
   const video::Library& ff;
   AVFormatContext* fmt = nullptr;
   AVCodecContext* codec = nullptr;
@@ -48,7 +49,7 @@ struct VideoPlayer::Decoder {
   std::int64_t decoded = -1;  // index of the frame held in `picture`
   bool flushing = false;
 
-  explicit Decoder(const video::Library& lib) : ff(lib) {}
+  explicit Decoder(std::shared_ptr<const video::Library> lib) : hold(std::move(lib)), ff(*hold) {}
 
   ~Decoder() {
     ff.sws_freeContext(sws);
@@ -193,9 +194,9 @@ bool VideoPlayer::openClip() {
   }
   std::string why = where.reason;
   if (where.result == ContentPathResult::Ok) {
-    if (const video::Library* lib = video::get(&why)) {
+    if (std::shared_ptr<const video::Library> lib = video::acquire(&why)) {
       lib->av_log_set_level(AV_LOG_FATAL);  // our own line says what went wrong
-      auto d = std::make_unique<Decoder>(*lib);
+      auto d = std::make_unique<Decoder>(std::move(lib));
       bool refused = false;
       why = d->open(where.path, refused);
       if (refused) {
