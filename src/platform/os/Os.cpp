@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/backend/Backend.h"
 #include "platform/engine/Engine.h"
 
 namespace patrol::os {
@@ -117,15 +118,6 @@ double displayRate() {
   return 60.0;
 }
 
-std::string defaultDataDir() {
-  char* pref = SDL_GetPrefPath("BlueSiren", "Patrol");
-  std::string dir = pref ? pref : "";
-  SDL_free(pref);
-  if (dir.empty()) {
-    const char* home = std::getenv("HOME");
-    dir = std::string(home ? home : ".") + "/.local/share/patrol";
-  }
-  return dir;
-}
+std::string defaultDataDir() { return backend::defaultDataDir(); }
 
 }  // namespace patrol::os

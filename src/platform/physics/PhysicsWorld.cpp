@@ -12,7 +12,7 @@
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
 #include <algorithm>
-#include <bit>
+#include <cstring>
 #include <chrono>
 #include <cmath>
 #include <unordered_map>
@@ -33,14 +33,13 @@ btQuaternion bt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
 Quat quat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
 
 // Bit-for-bit equality (a pose moved by hand to the same numbers is not a move).
-bool sameBits(const Vec3& a, const Vec3& b) {
-  return std::bit_cast<std::uint32_t>(a.x) == std::bit_cast<std::uint32_t>(b.x) &&
-         std::bit_cast<std::uint32_t>(a.y) == std::bit_cast<std::uint32_t>(b.y) &&
-         std::bit_cast<std::uint32_t>(a.z) == std::bit_cast<std::uint32_t>(b.z);
+std::uint32_t bitsOf(float f) {
+  std::uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
 }
-bool sameBits(const Quat& a, const Quat& b) {
-  return std::bit_cast<std::uint32_t>(a.w) == std::bit_cast<std::uint32_t>(b.w) && sameBits(Vec3(a.x, a.y, a.z), Vec3(b.x, b.y, b.z));
-}
+bool sameBits(const Vec3& a, const Vec3& b) { return bitsOf(a.x) == bitsOf(b.x) && bitsOf(a.y) == bitsOf(b.y) && bitsOf(a.z) == bitsOf(b.z); }
+bool sameBits(const Quat& a, const Quat& b) { return bitsOf(a.w) == bitsOf(b.w) && sameBits(Vec3(a.x, a.y, a.z), Vec3(b.x, b.y, b.z)); }
 bool samePose(const Vec3& a, const Quat& qa, const Vec3& b, const Quat& qb) { return sameBits(a, b) && sameBits(qa, qb); }
 
 // World scale of an object (lengths of its matrix columns).

@@ -23,6 +23,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "platform/backend/Backend.h"
 #include "platform/engine/Engine.h"
 #include "platform/host/Host.h"
 #include "platform/os/DataFile.h"
@@ -314,7 +315,7 @@ bool Presentation::drawWhileIdle() {
 void Presentation::pollInput(Input& in) {
   // Idling: sleep until something happens to the window (or a tenth of a second passes, so
   // the game's clocks still move) instead of polling at the display's rate.
-  if (idle()) SDL_WaitEventTimeout(nullptr, 100);
+  if (idle()) backend::waitForEvents(100);
   devices_.beginFrame();
   int ww = 1, wh = 1;
   SDL_GetWindowSize(window_, &ww, &wh);
