@@ -1,14 +1,16 @@
 #pragma once
 // The platform backend: what differs between the desktop and the browser beneath the engine.
 // One implementation per folder beside this file (desktop/, web/); CMake builds the one it
-// targets (PATROL_BACKEND), so no other file asks which platform it is on.
+// targets (PATROL_BACKEND) with sdl/, which both share, so no other file asks which platform
+// it is on. Nothing outside a backend's folder includes a header of it (the build refuses one).
 //
 //   desktop/  Linux: worker threads, a blocking main loop paced by the display, FFmpeg
 //             opened at run time, the window raised by a second copy of the game.
 //   web/      the browser: one thread, frames driven by the page's animation frame, the data
-//             folder kept in IndexedDB, one tab per profile, the page's automation object.
-//
-// The window, its GL context and the input devices are SDL's on both (render/Presentation.cpp).
+//             folder kept in IndexedDB, the page's automation object (the page itself, its
+//             script and the tab lock are in web/ at the top of the tree).
+//   sdl/      both: the window and its GL context, the frame's presentation, the input
+//             devices, links, the clipboard and the display's rate, through SDL.
 #include <chrono>
 #include <functional>
 #include <string>
@@ -68,6 +70,13 @@ bool persistPending();
 // storage (private mode, quota). The game shows it as progress that is not being saved and
 // tries again about once a second.
 std::string persistProblem();
+
+// Through SDL (sdl/): hands a link to the system's browser (a new tab in the browser).
+void openLink(const std::string& url);
+// Puts text on the system's clipboard; false when there is none (no window).
+bool setClipboard(const std::string& text);
+// Frames a second of the display the window opened on (os::displayRate()).
+double displayRate();
 
 // A second copy of the game was refused on this data folder: bring this one forward.
 void raiseWindow();

@@ -32,7 +32,7 @@ EM_JS(void, patrolPageExit, (int status), { if (Module.patrolExit) Module.patrol
 EM_JS(void, patrolPageSync, (), { Module.patrolSync.request(); });
 EM_JS(int, patrolPagePending, (), { return Module.patrolSync.pending() ? 1 : 0; });
 EM_JS(char*, patrolPageStorageProblem, (), {
-  var why = Module.patrolStorageFailed || '';
+  var why = Module.patrolStorageFailed || "";
   if (!why) return 0;
   var n = lengthBytesUTF8(why) + 1;
   var p = _malloc(n);

@@ -28,7 +28,7 @@
 #include "platform/host/Host.h"
 #include "platform/os/DataFile.h"
 #include "platform/render/Gl.h"
-#include "platform/render/InputDevices.h"
+#include "platform/backend/sdl/InputDevices.h"
 #include "platform/render/Png.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Inspector.h"
