@@ -3,38 +3,34 @@
 // optional '-', digits with an optional fraction, an optional exponent; "inf" and "nan"; no
 // '+', no leading spaces, no hexadecimal; never the locale's), for a C++ library whose
 // from_chars has no floating-point overloads (the browser toolchain's).
+#include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <system_error>
 
 namespace patrol::compat {
 
-inline std::from_chars_result fromChars(const char* first, const char* last, double& value) {
-#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
-  return std::from_chars(first, last, value, std::chars_format::general);
-#else
+// The reading of fromChars() without the library's: what the browser build uses, compiled
+// everywhere so that the desktop's tests compare it with the library's.
+inline std::from_chars_result fromCharsPortable(const char* first, const char* last, double& value) {
   const char* p = first;
   if (p < last && *p == '-') ++p;
-  auto word = [&](const char* w) {
+  auto word = [&](const char* w) -> const char* {
     const char* q = p;
     for (; *w; ++w, ++q)
-      if (q >= last || (*q | 0x20) != *w) return static_cast<const char*>(nullptr);
+      if (q >= last || (*q | 0x20) != *w) return nullptr;
     return q;
   };
-  const char* end = nullptr;
-  if (const char* q = word("infinity")) end = q;
-  else if (const char* q2 = word("inf")) end = q2;
-  else if (const char* q3 = word("nan")) end = q3;
+  const char* end = word("infinity");
+  if (!end) end = word("inf");
+  if (!end) end = word("nan");
   if (!end) {
     const char* q = p;
     bool digits = false;
-    while (q < last && *q >= '0' && *q <= '9') ++q, digits = true;
-    if (q < last && *q == '.') {
-      ++q;
-      while (q < last && *q >= '0' && *q <= '9') ++q, digits = true;
-    }
+    for (; q < last && *q >= '0' && *q <= '9'; ++q) digits = true;
+    if (q < last && *q == '.')
+      for (++q; q < last && *q >= '0' && *q <= '9'; ++q) digits = true;
     if (!digits) return {first, std::errc::invalid_argument};
     end = q;
     if (q < last && (*q == 'e' || *q == 'E')) {
@@ -46,11 +42,18 @@ inline std::from_chars_result fromChars(const char* first, const char* last, dou
     }
   }
   const std::string text(first, end);  // strtod reads the C locale's decimal point here
-  char* stop = nullptr;
-  const double v = std::strtod(text.c_str(), &stop);
-  if (std::abs(v) == HUGE_VAL && text.find_first_of("iInN") == std::string::npos) return {end, std::errc::result_out_of_range};
+  errno = 0;
+  const double v = std::strtod(text.c_str(), nullptr);
+  if (errno == ERANGE) return {end, std::errc::result_out_of_range};
   value = v;
   return {end, std::errc()};
+}
+
+inline std::from_chars_result fromChars(const char* first, const char* last, double& value) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+  return std::from_chars(first, last, value, std::chars_format::general);
+#else
+  return fromCharsPortable(first, last, value);
 #endif
 }
 
