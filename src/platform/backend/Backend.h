@@ -44,6 +44,11 @@ int runMainLoop(std::function<bool()> step, std::function<int()> finish, bool fi
 // it here when the game ended before its main loop began (a refused option, --help).
 int endProcess(int status);
 
+// Whether the window's focus, as the system reports it, is the game's focus (a level pauses
+// when it goes). Desktop: always. Browser: not in a scripted run, whose page seldom has the
+// focus of a test's browser; the script's "focus" command (and "inject focus") drive it there.
+bool followsSystemFocus(bool scripted);
+
 // Windowed play, between frames: waits until `until` (the desktop sleeps; the browser paces
 // frames itself and returns at once).
 void waitForFrame(std::chrono::steady_clock::time_point until);

@@ -35,6 +35,8 @@ int runMainLoop(std::function<bool()> step, std::function<int()> finish, bool) {
 
 int endProcess(int status) { return status; }
 
+bool followsSystemFocus(bool) { return true; }
+
 void waitForFrame(std::chrono::steady_clock::time_point until) {
   if (std::chrono::steady_clock::now() < until) std::this_thread::sleep_until(until);
 }

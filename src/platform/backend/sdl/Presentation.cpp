@@ -46,6 +46,9 @@ namespace fs = std::filesystem;
 
 const auto g_processStart = std::chrono::steady_clock::now();
 
+// Marks a window event pushed by "inject" (in a field the event's kind leaves unused).
+constexpr Sint32 kInjected = 0x7a7a;
+
 struct WindowConfig {
   int width = 1280, height = 720;
   bool fullscreen = false;
@@ -327,8 +330,12 @@ void Presentation::pollInput(Input& in) {
     if (e.type == SDL_WINDOWEVENT) {
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE: engine_.requestQuit(); break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: engine_.setFocus(true); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: engine_.setFocus(false); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          // An injected change (data1 set) always counts; the system's own as the backend says.
+          if (e.window.data1 == kInjected || backend::followsSystemFocus(!opt_.script.empty()))
+            engine_.setFocus(e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+          break;
         case SDL_WINDOWEVENT_EXPOSED:
           exposed_ = true;
           redraw_ = true;
@@ -631,6 +638,7 @@ std::string Presentation::inject(const std::vector<std::string>& a) {
   } else if (dev == "focus" && a.size() == 2 && (a[1] == "lost" || a[1] == "gained")) {
     e.type = SDL_WINDOWEVENT;
     e.window.event = a[1] == "lost" ? SDL_WINDOWEVENT_FOCUS_LOST : SDL_WINDOWEVENT_FOCUS_GAINED;
+    e.window.data1 = kInjected;
     e.window.windowID = SDL_GetWindowID(window_);
   } else {
     return "inject: unknown event '" + dev + "' (key, mouse, wheel, finger, pinch, pad, focus)";

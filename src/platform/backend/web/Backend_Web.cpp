@@ -76,6 +76,8 @@ int endProcess(int status) {
   return status;
 }
 
+bool followsSystemFocus(bool scripted) { return !scripted; }
+
 void waitForFrame(std::chrono::steady_clock::time_point) {}
 
 void waitForEvents(int) {}
