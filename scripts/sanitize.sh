@@ -54,7 +54,9 @@ export asan events root
 phase "ASan + UBSan behaviour tests"
 # The key screens' reference images too: a second compiler drawing a different picture from the
 # same seed (random draws in a call's arguments, worked out in the compiler's own order) shows there.
-ctest --test-dir "$asan" -j"$jobs" --output-on-failure --timeout 900 -R "^(Engine|SceneFiles|Store|Boot|LoadingScreen|FirstScene|Gameplay|MainMenu|LevelSelection|Garage|Ads|Physics|UiFixture|RenderOffscreen.KeyScreens|Vehicle0/AutopilotLevel.*/0$)"
+# The fuzzers' regression inputs as well, so a number that once did not fit its field is read
+# under UBSan every run.
+ctest --test-dir "$asan" -j"$jobs" --output-on-failure --timeout 900 -R "^(Engine|SceneFiles|Store|Boot|LoadingScreen|FirstScene|Gameplay|MainMenu|LevelSelection|Garage|Ads|Physics|UiFixture|FuzzRegressions|RenderOffscreen.KeyScreens|Vehicle0/AutopilotLevel.*/0$)"
 
 # Tests that open GL offscreen (the sound device tests, the video end screen read off the drawn
 # frame) stay out: Mesa's software rasteriser and its loader are not TSan-clean.

@@ -245,7 +245,7 @@ struct SwapFixture : AdsFixture {
     // The controller's own behaviour stays off: only its fields are used.
     gm = level->addComponent<GamePlayManager>();
     gm->setEnabled(false);
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 0; i < vehicleRows(); ++i) {
       GameObject* car = engine.createObject("Car" + std::to_string(i), level);
       car->setActive(false);
       car->setPosition(Vec3(float(i), 0.f, 0.f));
@@ -254,7 +254,7 @@ struct SwapFixture : AdsFixture {
     }
     panel = engine.createObject("gameplayCarsPanel", level);
     gm->gameplayCarsPanel.reset(panel);
-    GamePlayManager::instance.reset(gm);
+    gm->goLive();
     ads::SecondNetwork::initialize("g", false);
   }
   // Drives one watched second-network video with the trial flag for vehicle N raised.

@@ -9,6 +9,7 @@
 
 #include "gameplay/Course.h"
 #include "platform/content/SceneLoader.h"
+#include "state/Facts.h"
 #include "support/GameRun.h"
 
 using namespace patrol::test;
@@ -70,16 +71,16 @@ void expectFinished(const Drive& d) {
 
 std::vector<Drive> everyLevelWithVehicle0() {
   std::vector<Drive> out;
-  for (int m = 1; m <= 5; ++m)
-    for (int n = 1; n <= 10; ++n) out.push_back({m, n, 0});
+  for (int m = 1; m <= patrol::facts::kModes; ++m)
+    for (int n = 1; n <= patrol::facts::kLevelsPerMode; ++n) out.push_back({m, n, 0});
   return out;
 }
 
 // Each vehicle through one level of each mode, a different level for each vehicle.
 std::vector<Drive> everyVehicleInEachMode() {
   std::vector<Drive> out;
-  for (int v = 1; v < 15; ++v)
-    for (int m = 1; m <= 5; ++m) out.push_back({m, 1 + (v + 3 * m) % 10, v});
+  for (int v = 1; v < vehicleRows(); ++v)
+    for (int m = 1; m <= patrol::facts::kModes; ++m) out.push_back({m, 1 + (v + 3 * m) % patrol::facts::kLevelsPerMode, v});
   return out;
 }
 

@@ -75,3 +75,68 @@ TEST(ContentFiles, AVehicleRecordWithoutAPriceNamesTheVehicleTable) {
             std::string::npos)
       << run.err;
 }
+
+TEST(ContentFiles, AFileNestedFarBeyondTheLimitIsRefusedByNameInEveryMode) {
+  // 50,000 levels of objects in the first scene once overflowed the stack of the windowed
+  // start (its backdrop colour is looked up before the loader runs). Every mode refuses it with
+  // the loader's line and exit code 1; the data files, as deep, are refused or read without
+  // a crash too.
+  const int levels = 50000;
+  auto deepScene = [&] {
+    std::string s = R"({"objects": [)";
+    for (int i = 0; i < levels; ++i) s += R"({"name": "a", "children": [)";
+    for (int i = 0; i < levels; ++i) s += "]}";
+    return s + "]}";
+  };
+  auto deepArray = [&](const std::string& before, const std::string& after) {
+    return before + std::string(levels, '[') + std::string(levels, ']') + after;
+  };
+  const std::string content = contentCopy();
+  std::ofstream(content + "/scenes/Deep.json") << deepScene();
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool display;  // a window or --offscreen: on SDL's offscreen video driver
+    const char* scene;
+    std::string file, text;  // a data file replaced for this run ("" none)
+    int exitCode;
+    const char* says;  // "" when any refusal will do, as long as nothing crashes
+  };
+  const std::vector<std::string> small = {"--width", "320", "--height", "180"};
+  auto with = [&](std::vector<std::string> a) {
+    a.insert(a.end(), small.begin(), small.end());
+    return a;
+  };
+  const Case cases[] = {
+      {"the first scene, headless", {"--headless"}, false, "Deep", "", "", 1, "patrol: scenes/Deep.json: object '': nested deeper than 256 levels"},
+      {"the first scene, --offscreen", with({"--offscreen"}), true, "Deep", "", "", 1,
+       "patrol: scenes/Deep.json: object '': nested deeper than 256 levels"},
+      {"the first scene, a window", with({}), true, "Deep", "", "", 1, "patrol: scenes/Deep.json: object '': nested deeper than 256 levels"},
+      {"vehicles.json, a window", with({}), true, "Garage", "vehicles.json", deepArray(R"({"vehicles": [)", "]}"), 1, ""},
+      {"materials.json, a window", with({}), true, "MainMenu", "materials.json", deepArray(R"({"materials": {"x": )", "}}"), 0, ""},
+      {"promotions.json, a window", with({}), true, "MainMenu", "promotions.json", deepArray(R"({"x": )", "}"), 0,
+       "promotions.json: object '': nested deeper than 256 levels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string kept;
+    if (!c.file.empty()) {
+      std::ifstream in(content + "/" + c.file);
+      kept.assign(std::istreambuf_iterator<char>(in), {});
+      std::ofstream(content + "/" + c.file) << c.text;
+    }
+    if (c.display) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    GameOptions o;
+    o.args = c.args;
+    o.contentDir = content;
+    o.scene = c.scene;
+    o.timeoutSeconds = 60;
+    GameRun run = runGame("frames 3\ndump\n", o);
+    if (c.display) unsetenv("SDL_VIDEODRIVER");
+    if (!c.file.empty()) std::ofstream(content + "/" + c.file) << kept;
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    if (*c.says) {
+      EXPECT_NE((run.err + run.out).find(c.says), std::string::npos) << run.err;
+    }
+  }
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,8 +17,12 @@
 #include "platform/content/SceneLoader.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
+#include "state/Facts.h"
+#include "support/GameRun.h"
 
 using namespace patrol;
+using patrol::test::GameRun;
+using patrol::test::runGame;
 
 namespace {
 
@@ -55,14 +60,14 @@ std::vector<GameObject*> zonesTagged(GameObject* root, const std::string& tag) {
 
 }  // namespace
 
-TEST(CoursesContent, FiftyInactiveRootsWithTheMarkersInOrder) {
+TEST(CoursesContent, OneInactiveRootPerLevelWithTheMarkersInOrder) {
   auto scene = loadCourses();
   GameObject* courses = scene->findPath("Courses");
   ASSERT_TRUE(courses);
-  ASSERT_EQ(courses->children().size(), 50u);
+  ASSERT_EQ(courses->children().size(), static_cast<size_t>(patrol::facts::kModes * patrol::facts::kLevelsPerMode));
   const char* markers[] = {"Environment", "VehicleStart", "CameraStart", "CameraCine", "CameraCineStart"};
-  for (int m = 1; m <= 5; ++m)
-    for (int n = 1; n <= 10; ++n) {
+  for (int m = 1; m <= patrol::facts::kModes; ++m)
+    for (int n = 1; n <= patrol::facts::kLevelsPerMode; ++n) {
       GameObject* root = courseRoot(*scene, m, n);
       ASSERT_TRUE(root) << m << "/" << n;
       EXPECT_FALSE(root->activeSelf()) << root->name();
@@ -81,8 +86,8 @@ TEST(CoursesContent, FiftyInactiveRootsWithTheMarkersInOrder) {
 TEST(CoursesContent, ZonesCarryWhatTheDispatchNeeds) {
   auto scene = loadCourses();
   const bool haveCheckpoint = Registry::get().find("Checkpoint") != nullptr;
-  for (int m = 1; m <= 5; ++m)
-    for (int n = 1; n <= 10; ++n) {
+  for (int m = 1; m <= patrol::facts::kModes; ++m)
+    for (int n = 1; n <= patrol::facts::kLevelsPerMode; ++n) {
       GameObject* root = courseRoot(*scene, m, n);
       int jumps = 0;
       for (const CourseFeature& f : root->findChild("Road")->getComponent<Course>()->features)
@@ -116,8 +121,8 @@ TEST(CoursesContent, ZonesCarryWhatTheDispatchNeeds) {
 
 TEST(CoursesContent, StartsAndRespawnsAreClearOfCrashZones) {
   auto scene = loadCourses();
-  for (int m = 1; m <= 5; ++m)
-    for (int n = 1; n <= 10; ++n) {
+  for (int m = 1; m <= patrol::facts::kModes; ++m)
+    for (int n = 1; n <= patrol::facts::kLevelsPerMode; ++n) {
       GameObject* root = courseRoot(*scene, m, n);
       const auto crash = zonesTagged(root, "Crash");
       std::vector<std::pair<std::string, Vec3>> spots = {{"VehicleStart", root->findChild("VehicleStart")->position()}};
@@ -138,9 +143,9 @@ TEST(CoursesContent, DifficultyRisesThroughEachModeAndFromModeToMode) {
   // Length, jumps, obstacles and how tight the bends are, weighed into one figure.
   auto scene = loadCourses();
   double lastModeMean = 0.0;
-  for (int m = 1; m <= 5; ++m) {
+  for (int m = 1; m <= patrol::facts::kModes; ++m) {
     double sum = 0.0, last = 0.0;
-    for (int n = 1; n <= 10; ++n) {
+    for (int n = 1; n <= patrol::facts::kLevelsPerMode; ++n) {
       Course* c = courseRoot(*scene, m, n)->findChild("Road")->getComponent<Course>();
       double len = 0.0;
       for (size_t i = 1; i < c->points.size(); ++i) {
@@ -200,6 +205,36 @@ TEST(CoursesContent, SwitchingACourseOnBuildsItsRoadBarriersAndSolids) {
   EXPECT_TRUE(overWater) << "no road under the middle of the jump";
 }
 
+// A level opened from level selection builds only its own course: the other forty-nine are
+// neither objects nor in the dump, and the controller's references to them are empty.
+TEST(CoursesContent, AGameplayLoadBuildsOnlyTheChosenCourse) {
+  const GameRun run = runGame(
+      "set Unlockmode5 1\nset LevelsCompletedMode5 9\nframes 2\ncall LevelSelection.modeSelectionPanel 5\n"
+      "call LevelSelection.levelSelected 10\nuntil-scene FinalScene 600\nframes 2\ndump\n",
+      [] {
+        patrol::test::GameOptions o;
+        o.scene = "LevelSelection";
+        return o;
+      }());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const json& d = run.dumps.back();
+  ASSERT_EQ(d["components"]["Course"].size(), 1u);
+  EXPECT_EQ(d["components"]["Course"][0]["mode"], 5);
+  EXPECT_EQ(d["components"]["Course"][0]["level"], 10);
+  EXPECT_EQ(d["gameplay"]["courseRoot"], "Courses/Mode5Level10");
+  const json& gm = d["components"]["GamePlayManager"][0];
+  const int lastMode = patrol::facts::kModes, lastLevel = patrol::facts::kLevelsPerMode;  // the level played (5/10)
+  for (int m = 1; m <= patrol::facts::kModes; ++m)
+    for (const char* field : {"mode%dlevels", "_positionInEachLevelMode%d", "_cameraPositionMode%d"}) {
+      char name[40];
+      std::snprintf(name, sizeof name, field, m);
+      ASSERT_EQ(gm[name].size(), static_cast<size_t>(patrol::facts::kLevelsPerMode)) << name;
+      for (int l = 1; l <= patrol::facts::kLevelsPerMode; ++l)
+        EXPECT_EQ(gm[name][l - 1].is_null(), m != lastMode || l != lastLevel) << name << "[" << l - 1 << "]";
+    }
+  EXPECT_TRUE(gm["mode5levels"][9]["active"].get<bool>());
+}
+
 TEST(CoursesContent, KeyframesReadStraightBetweenKeysAndHoldAtTheEnds) {
   BulkList<Vec2> keys{{{10.f, 2.f}, {20.f, 4.f}, {20.f, 8.f}, {30.f, 0.f}}};
   struct Case {
@@ -247,8 +282,8 @@ TEST(CoursesContent, ABrokenCourseIsReportedAndLeftUnbuilt) {
 
 TEST(CoursesContent, EveryCourseCarriesParTimesThatRankItsStars) {
   auto scene = loadCourses();
-  for (int m = 1; m <= 5; ++m)
-    for (int n = 1; n <= 10; ++n) {
+  for (int m = 1; m <= patrol::facts::kModes; ++m)
+    for (int n = 1; n <= patrol::facts::kLevelsPerMode; ++n) {
       const Course* c = courseRoot(*scene, m, n)->findChild("Road")->getComponent<Course>();
       const CoursePar& par = c->parTimes();
       ASSERT_TRUE(par.set()) << "mode " << m << " level " << n << " has no par times";
@@ -313,7 +348,7 @@ TEST(CoursesContent, NoTwoLevelsOfAModeAreNearCopies) {
   };
   std::string report;
   EXPECT_EQ(run("", report), 0) << report;
-  for (int m = 1; m <= 5; ++m) EXPECT_NE(report.find("mode " + std::to_string(m) + ": similarity"), std::string::npos) << report;
+  for (int m = 1; m <= patrol::facts::kModes; ++m) EXPECT_NE(report.find("mode " + std::to_string(m) + ": similarity"), std::string::npos) << report;
   EXPECT_NE(report.find("pairs within a mode: 225"), std::string::npos) << report;
 
   EXPECT_NE(run(std::string(" --courses ") + PATROL_SOURCE_DIR + "/tests/content/courses_near_copies", report), 0) << report;

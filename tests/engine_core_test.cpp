@@ -2,12 +2,14 @@
 // handles that go stale, deferred destruction, scene replacement and survivors.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/content/Registry.h"
 #include "platform/content/SceneLoader.h"
 #include "platform/engine/Engine.h"
+#include "support/GameRun.h"
 
 using namespace patrol;
 
@@ -18,6 +20,9 @@ std::vector<std::string> g_events;
 class Probe : public Component {
  public:
   std::string label = "p";
+  std::vector<Ref<GameObject>> links;
+  std::array<std::string, 2> slot;  // fields "slot1", "slot2"
+  Ref<GameObject> other;
   int updates = 0;
   bool stepsFromUpdate = false;  // start `steps` in the next update
   void awake() override { g_events.push_back(label + ":awake"); }
@@ -50,6 +55,9 @@ class Probe : public Component {
 
 PATROL_COMPONENT(Probe) {
   t.field("label", &Probe::label);
+  t.field("links", &Probe::links);
+  for (size_t i = 0; i < 2; ++i) t.field("slot" + std::to_string(i + 1), &Probe::slot, i);
+  t.field("other", &Probe::other);
   t.op("ping", &Probe::ping);
   t.op("startSteps", &Probe::startSteps);
 }
@@ -229,6 +237,48 @@ TEST(SceneFiles, TemplatesRepeatAndReferences) {
   EXPECT_EQ(dot->getComponent<Probe>()->label, "2.2");
 }
 
+// Objects and lists that follow a data table: a "repeat" over its rows and a field's "each".
+TEST(SceneFiles, RepeatsAndListsFollowTheirDataTable) {
+  Engine engine;
+  const std::filesystem::path dir = test::freshDir("rows");
+  std::ofstream(dir / "rows.json") << R"({"rows": [{"name": "a"}, {"name": "b"}, {"name": "c"}]})";
+  SceneLoader loader(dir.string());
+  const json doc = json::parse(R"({
+    "templates": {"Holder": {"name": "Holder", "components": [{"type": "Probe", "label": "k${k}", "slot2": "s${k}",
+                   "links": {"$data": "rows.json", "pointer": "/rows", "each": "All/Row${index}"}}]}},
+    "objects": [
+      {"name": "All", "children": [{"repeat": {"var": "i", "over": {"$data": "rows.json", "pointer": "/rows"}}, "object": {"name": "Row${i}"}}]},
+      {"name": "Later", "children": [{"repeat": {"var": "i", "from": 1, "over": {"$data": "rows.json", "pointer": "/rows"}}, "object": {"name": "Row${i}"}}]},
+      {"use": "Holder", "with": {"k": 7}}]})");
+  auto scene = loader.loadJson(doc, "rows-scene.json", "R");
+  ASSERT_EQ(scene->findPath("All")->children().size(), 3u);
+  ASSERT_EQ(scene->findPath("Later")->children().size(), 2u);
+  EXPECT_EQ(scene->findPath("Later")->child(0)->name(), "Row1");
+  auto* p = scene->findPath("Holder")->getComponent<Probe>();
+  EXPECT_EQ(p->label, "k7");
+  EXPECT_EQ(p->slot[0], "");
+  EXPECT_EQ(p->slot[1], "s7");
+  ASSERT_EQ(p->links.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(p->links[i].get(), scene->findPath("All/Row" + std::to_string(i)));
+
+  const char* bad[][2] = {
+      {R"({"objects": [{"repeat": {"var": "i", "over": [1, 2]}, "object": {"name": "X"}}]})", "\"over\" needs"},
+      {R"({"objects": [{"repeat": {"var": "i", "over": {"$data": "rows.json", "pointer": "/rows/0"}}, "object": {"name": "X"}}]})",
+       "\"over\" needs an array"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Probe", "links": {"$data": "rows.json", "pointer": "/rows/0", "each": "A"}}]}]})",
+       "\"each\" needs"},
+  };
+  for (const auto& [text, says] : bad) {
+    try {
+      loader.loadJson(json::parse(text), "rows-bad.json", "B");
+      ADD_FAILURE() << text << ": no error";
+    } catch (const ContentError& e) {
+      EXPECT_NE(std::string(e.what()).find("rows-bad.json"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(says), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(SceneFiles, ErrorsNameTheFileTheObjectAndTheField) {
   Engine engine;
   SceneLoader loader(".");
@@ -261,6 +311,47 @@ TEST(SceneFiles, ErrorsNameTheFileTheObjectAndTheField) {
       EXPECT_NE(std::string(e.what()).find(c.expect), std::string::npos) << c.comment << ": " << e.what();
     }
   }
+}
+
+TEST(SceneFiles, PickBuildsOnlyTheChosenChildAndNullsReferencesIntoTheOthers) {
+  Engine engine;
+  SceneLoader loader(".");
+  std::string chosen;
+  SceneLoader::setChooser("test-set", [&] { return chosen; });
+  // "Holder" refers into B; "Set" picks one of A, B, C.
+  const json doc = json::parse(R"({"objects": [
+    {"name": "Set", "pick": "test-set", "children": [
+      {"name": "A", "children": [{"name": "Inner"}]}, {"name": "B", "children": [{"name": "Inner"}]}, {"name": "C"}]},
+    {"name": "Holder", "components": [{"type": "Probe", "other": "Set/B/Inner"}]}]})");
+  struct Case {
+    std::string choice;
+    std::vector<std::string> built;
+    bool refSet;
+  };
+  const Case cases[] = {
+      {"B", {"B"}, true},
+      {"A", {"A"}, false},              // the reference into B is null, not an error
+      {"", {"A", "B", "C"}, true},      // no choice: all of them
+      {"Z", {"A", "B", "C"}, true},     // a choice naming none of them: all of them
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("choice '" + c.choice + "'");
+    chosen = c.choice;
+    auto scene = loader.loadJson(doc, "pick.json", "P");
+    std::vector<std::string> built;
+    for (const auto& k : scene->findPath("Set")->children()) built.push_back(k->name());
+    EXPECT_EQ(built, c.built);
+    EXPECT_EQ(scene->findPath("Holder")->getComponent<Probe>()->other.get() != nullptr, c.refSet);
+  }
+  // A reference to an object that is in no child at all is still an error.
+  chosen = "A";
+  json dangling = doc;
+  dangling["objects"][1]["components"][0]["other"] = "Set/D";
+  EXPECT_THROW(loader.loadJson(dangling, "pick.json", "P"), ContentError);
+  json bad = doc;
+  bad["objects"][0]["pick"] = 3;
+  EXPECT_THROW(loader.loadJson(bad, "pick.json", "P"), ContentError);
+  SceneLoader::setChooser("test-set", nullptr);
 }
 
 TEST(SceneFiles, SyntaxErrorsGiveLineAndColumn) {

@@ -120,6 +120,34 @@ TEST(FuzzRegressions, CoursesThatWouldBuildWithoutBoundAreRefused) {
   EXPECT_EQ(ok.built, 1) << "a real course builds";
 }
 
+TEST(FuzzRegressions, ANumberOutOfItsFieldsRangeIsAContentErrorNamingTheField) {
+  // A feature's side is a whole number and its distances are floats: a value that does not fit
+  // (converting it would be undefined) stops the load with the file, the object and the field.
+  struct Case {
+    const char* feature;
+    const char* says;
+  };
+  const Case cases[] = {
+      {R"({"kind": "drop", "s0": 10, "s1": 20, "side": 1e10})", "side: expected a whole number from -2147483648 to 2147483647"},
+      {R"({"kind": "drop", "s0": 10, "s1": 20, "side": -1e10})", "side: expected a whole number from -2147483648 to 2147483647"},
+      {R"({"kind": "drop", "s0": 10, "s1": 20, "side": 3000000000})", "side: expected a whole number from -2147483648 to 2147483647"},
+      {R"({"kind": "drop", "s0": 10, "s1": 20, "side": 0.5})", "side: expected a whole number from -2147483648 to 2147483647"},
+      {R"({"kind": "drop", "s0": 10, "s1": 1e39, "side": 1})", "s1: the number is out of range"},
+      {R"({"kind": "barricade", "s": 10, "w": "wide"})", "w: expected a number"},
+  };
+  CourseEngine e;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.feature);
+    const std::string course = std::string(R"({"points": [[0,0,0],[0,0,100]], "features": [)") + c.feature + "]}";
+    const fuzzing::CourseRun run = fuzzing::runCourseInput(e.engine, bytes(course), course.size());
+    ASSERT_TRUE(run.taken);
+    EXPECT_NE(run.contentError.find("scenes/parts/courses.json: object '"), std::string::npos) << run.contentError;
+    EXPECT_NE(run.contentError.find("field 'Course.features[0]'"), std::string::npos) << run.contentError;
+    EXPECT_NE(run.contentError.find(c.says), std::string::npos) << run.contentError;
+    EXPECT_EQ(run.built, 0);
+  }
+}
+
 TEST(FuzzRegressions, ScenesThatWouldNeverFinishLoadingAreRefused) {
   // A template that uses itself overflowed the stack; the others would copy or recurse past the
   // stack, or build for ever. Each is now a content error naming the file.

@@ -1,4 +1,5 @@
 #include "gameplay_fixture.h"
+#include "state/Facts.h"
 
 #include <filesystem>
 
@@ -24,7 +25,7 @@ GameRun playLevel(const LevelChoice& lvl, const std::string& script, GameOptions
   if (!lvl.store.empty()) seedStore(opts.dataDir, lvl.store);
   const std::string m = std::to_string(lvl.mode);
   std::string pre = "static LevelSelection.modeValue " + m + "\n";
-  if (lvl.mode >= 1 && lvl.mode <= 5) pre += "static LevelSelection.mode" + m + "lvlno " + std::to_string(lvl.level) + "\n";
+  if (patrol::facts::isMode(lvl.mode)) pre += "static LevelSelection.mode" + m + "lvlno " + std::to_string(lvl.level) + "\n";
   return runGame(pre + script, opts);
 }
 

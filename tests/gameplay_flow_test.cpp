@@ -2,13 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "gameplay_fixture.h"
+#include "state/Facts.h"
 
 using namespace patrol::test;
 using nlohmann::json;
 
 TEST(GameplayFlow, EveryModesCoursesStartWithoutErrors) {
-  for (int mode = 1; mode <= 5; ++mode) {
-    for (int level : {1, 10}) {
+  for (int mode = 1; mode <= patrol::facts::kModes; ++mode) {
+    for (int level : {1, patrol::facts::kLevelsPerMode}) {
       SCOPED_TRACE("mode " + std::to_string(mode) + " level " + std::to_string(level));
       GameOptions opts;
       opts.contentDir = PATROL_CONTENT_DIR;

@@ -2,7 +2,12 @@
 // events, and the trial-car panel.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+#include <string>
+
 #include "gameplay_fixture.h"
+#include "state/Facts.h"
 
 using namespace patrol::test;
 using nlohmann::json;
@@ -75,7 +80,7 @@ TEST(GameplayOutcome, CompletionWithoutAModePaysButRecordsNothing) {
   EXPECT_GE(cash, 400);
   EXPECT_LE(cash, 499);
   EXPECT_EQ(events(run), std::vector<std::string>{"car_0_selected"});
-  for (int m = 1; m <= 5; ++m) EXPECT_EQ(key(run.last(), "LevelsCompletedMode" + std::to_string(m)), 0);
+  for (int m = 1; m <= patrol::facts::kModes; ++m) EXPECT_EQ(key(run.last(), "LevelsCompletedMode" + std::to_string(m)), 0);
 }
 
 TEST(GameplayOutcome, TrialCarPanelOpensFreezesAndFlagsOneVehicle) {
@@ -103,4 +108,27 @@ TEST(GameplayOutcome, TrialCarPanelOpensFreezesAndFlagsOneVehicle) {
   EXPECT_EQ(d[4]["statics"]["GamePlayManager.car6gpreward"], true);
   EXPECT_FALSE(active(d[5], "gameplayCarsPanel"));
   EXPECT_EQ(d[5]["timeScale"], 1.0);
+}
+
+// The level reward is a whole number drawn uniformly from the minimum to the maximum, both
+// included: a thousand completions in one run draw every amount of the range and none outside.
+TEST(GameplayOutcome, TheLevelRewardDrawsEveryAmountFromTheMinimumToTheMaximum) {
+  std::string script = "frames 1\n";
+  for (int i = 0; i < 1000; ++i) script += "static GamePlayManager.isLevelComplete 0\ncall GamePlayManager.LevelComplete\n";
+  GameRun run = playLevel({0, 0, {}}, script + "frames 1\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::set<int> drawn;
+  int paid = 0;
+  const std::string prefix = "TotalEarning +";
+  std::istringstream err(run.err);  // every log line, as printed
+  for (std::string l; std::getline(err, l);)
+    if (const auto at = l.find(prefix); at != std::string::npos && l.find(" for completing level ") != std::string::npos) {
+      drawn.insert(std::stoi(l.substr(at + prefix.size())));
+      ++paid;
+    }
+  ASSERT_EQ(paid, 1000);
+  EXPECT_EQ(*drawn.begin(), patrol::facts::kLevelRewardMin);
+  EXPECT_EQ(*drawn.rbegin(), patrol::facts::kLevelRewardMax);
+  EXPECT_EQ(drawn.size(), static_cast<size_t>(patrol::facts::kLevelRewardMax - patrol::facts::kLevelRewardMin + 1))
+      << "every amount of the range is drawn";
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "gameplay_fixture.h"
+#include "state/Facts.h"
 
 using namespace patrol::test;
 using nlohmann::json;
@@ -49,7 +50,7 @@ TEST(GameplayStart, EachModeActivatesItsLevelAndDressesTheScene) {
     EXPECT_EQ(d["gameplay"]["courseRoot"], course);
     // Only the chosen course and vehicle are active.
     int activeCourses = 0, activeCars = 0;
-    for (int m = 1; m <= 5; ++m)
+    for (int m = 1; m <= patrol::facts::kModes; ++m)
       for (auto& r : manager(d)["mode" + std::to_string(m) + "levels"]) activeCourses += r["active"].get<bool>();
     for (auto& r : manager(d)["_cars"]) activeCars += r["active"].get<bool>();
     EXPECT_EQ(activeCourses, 1);

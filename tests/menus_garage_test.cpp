@@ -70,12 +70,12 @@ TEST(Garage, OnlyAOneMeansOwned) {
 
 TEST(Garage, SteppingShowsOneVehicleWithItsPriceAndStats) {
   const auto table = vehicleTable();
-  ASSERT_EQ(table.size(), 15u);
+  ASSERT_EQ(table.size(), static_cast<size_t>(vehicleRows()));
   GameRun run = runGame("frames 1\n" + steps(1) + "dump\n", inScene("Garage"));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const auto& d = run.dumps[0];
   const auto& list = vs(d, "vehicleList");
-  ASSERT_EQ(list.size(), 15u);
+  ASSERT_EQ(list.size(), table.size());
   for (size_t i = 0; i < list.size(); ++i) EXPECT_EQ(activeSelf(list[i]), i == 1) << "vehicle " << i;
   EXPECT_EQ(vs(d, "priceText")["text"], std::to_string(table[1]["price"].get<int>()));
   for (const char* stat : {"speed", "acceleration", "handling", "grip"})
@@ -83,19 +83,20 @@ TEST(Garage, SteppingShowsOneVehicleWithItsPriceAndStats) {
 }
 
 TEST(Garage, StepButtonsHideAtTheEnds) {
-  GameRun run = runGame("frames 1\ndump\n" + steps(13) + "dump\n" + steps(1) + "dump\ncall VehicleSelection.RightFun\nframes 1\ndump\n",
+  const int last = vehicleRows() - 1;
+  GameRun run = runGame("frames 1\ndump\n" + steps(last - 1) + "dump\n" + steps(1) + "dump\ncall VehicleSelection.RightFun\nframes 1\ndump\n",
                         inScene("Garage"));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_FALSE(visible(vs(run.dumps[0], "leftButton")));
   EXPECT_TRUE(visible(vs(run.dumps[0], "rightButton")));
   EXPECT_TRUE(visible(vs(run.dumps[1], "leftButton")));
   EXPECT_TRUE(visible(vs(run.dumps[1], "rightButton")));
-  EXPECT_EQ(garage(run.dumps[2])["activeObjectIdx"], 14);
+  EXPECT_EQ(garage(run.dumps[2])["activeObjectIdx"], last);
   EXPECT_TRUE(visible(vs(run.dumps[2], "leftButton")));
   EXPECT_FALSE(visible(vs(run.dumps[2], "rightButton")));
   // A step past the end from elsewhere than the hidden button is refused.
-  EXPECT_EQ(garage(run.dumps[3])["activeObjectIdx"], 14);
-  EXPECT_TRUE(activeSelf(vs(run.dumps[3], "vehicleList")[14]));
+  EXPECT_EQ(garage(run.dumps[3])["activeObjectIdx"], last);
+  EXPECT_TRUE(activeSelf(vs(run.dumps[3], "vehicleList")[static_cast<size_t>(last)]));
 }
 
 TEST(Garage, BuyingWithExactlyThePrice) {

@@ -15,6 +15,7 @@
 #include "platform/render/DrawList.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/render/ReflectionProbe.h"
 #include "platform/render/Scene3D.h"
 
 using namespace patrol;
@@ -149,6 +150,47 @@ TEST_F(RenderFrontEndTest, MovingThingsOutOfViewAreCulledUnlessAnotherViewMaySee
   const FrameDrawList& f = build();
   EXPECT_EQ(f.views.size(), 2u);
   EXPECT_EQ(item(f, "Behind").culled, Culled::Visible) << "a second camera may see it";
+}
+
+// A probe asked to render is listed with its six cube faces seen from where it stands (its
+// resolution within 16 to 512), and what only it may see is not culled; a probe not asked, or
+// one the back end has drawn, is not listed.
+TEST_F(RenderFrontEndTest, AProbeAskedToRenderListsItsCubeFacesAndKeepsWhatItSees) {
+  box("Behind", Vec3(0, 0, -20));
+  GameObject* o = engine.createObject("Probe");
+  o->setPosition(Vec3(3, 1, -5));
+  auto* probe = o->addComponent<ReflectionProbe>();
+  probe->resolution = 4096;
+  probe->intensity = 0.7f;
+  EXPECT_TRUE(build().probeViews.empty()) << "not asked";
+  EXPECT_EQ(item(fe->frame(), "Behind").culled, Culled::OutsideView);
+
+  probe->RenderProbe();
+  const FrameDrawList& f = build();
+  ASSERT_EQ(f.probeViews.size(), 1u);
+  const ProbeViews& pv = f.probeViews[0];
+  EXPECT_EQ(pv.probe, probe);
+  EXPECT_EQ(pv.size, 512);
+  EXPECT_FLOAT_EQ(pv.intensity, 0.7f);
+  EXPECT_EQ(item(f, "Behind").culled, Culled::Visible) << "the probe may see it";
+  const Vec3 dirs[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  for (int face = 0; face < 6; ++face) {
+    const ViewSetup& v = pv.faces[static_cast<size_t>(face)];
+    EXPECT_EQ(v.eye, Vec3(3, 1, -5));
+    // The face looks along its axis: a point one metre that way lands in the middle of it.
+    const Vec4 clip = v.projection * v.view * Vec4(Vec3(3, 1, -5) + dirs[face], 1.f);
+    EXPECT_NEAR(clip.x / clip.w, 0.f, 1e-5f) << "face " << face;
+    EXPECT_NEAR(clip.y / clip.w, 0.f, 1e-5f) << "face " << face;
+    EXPECT_GT(clip.w, 0.f) << "face " << face << ": in front";
+    // 90 degrees square: a point 45 degrees off the axis lands on the face's edge.
+    const Vec3 side = face < 2 ? Vec3(0, 0, 1) : Vec3(1, 0, 0);
+    const Vec4 edge = v.projection * v.view * Vec4(Vec3(3, 1, -5) + dirs[face] + side, 1.f);
+    EXPECT_NEAR(std::abs(edge.x / edge.w) + std::abs(edge.y / edge.w), 1.f, 1e-4f) << "face " << face;
+    EXPECT_FALSE(v.drawEffects);
+    EXPECT_FALSE(v.drawMirrors);
+  }
+  probe->pending = false;  // what the back end does when it has drawn the cube
+  EXPECT_TRUE(build().probeViews.empty());
 }
 
 // Each view draws the static pieces it sees nearest first, one run per stretch that is

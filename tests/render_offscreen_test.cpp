@@ -37,10 +37,11 @@ struct Shot {
 };
 
 // Runs a scene offscreen at w x h, then `script`, then takes a screenshot.
-Shot shoot(const std::string& scene, int w, int h, const std::string& script) {
+Shot shoot(const std::string& scene, int w, int h, const std::string& script, const std::vector<std::string>& extra = {}) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   GameOptions o;
   o.args = {"--offscreen", "--width", std::to_string(w), "--height", std::to_string(h)};
+  o.args.insert(o.args.end(), extra.begin(), extra.end());
   o.scene = scene;
   o.contentDir = testContent();
   Shot s;
@@ -166,6 +167,32 @@ TEST(RenderOffscreen, TheGlesPathDrawsTheSamePixels) {
   ASSERT_EQ(s.run.exitCode, 0) << s.run.err;
   EXPECT_EQ(s.run.last()["render"]["gl"], "es3");
   if (!std::getenv("PATROL_UPDATE_REFERENCES")) expectMatchesReference("ui_gallery_960x540", s.image);
+}
+
+// Below a view scale of 1 the 3D view is drawn in fewer pixels and scaled up to the window;
+// the UI over it is drawn at full size, pixel for pixel as at 1.
+TEST(RenderOffscreen, AViewScaleDrawsTheSceneSmallerAndTheUiAtFullSize) {
+  Shot full = shoot("Demo", 640, 360, "frames 40\n");
+  Shot half = shoot("Demo", 640, 360, "frames 40\n", {"--view-scale", "0.5"});
+  ASSERT_EQ(full.run.exitCode, 0) << full.run.err;
+  ASSERT_EQ(half.run.exitCode, 0) << half.run.err;
+  EXPECT_EQ(full.run.last()["render"]["viewScale"], 1.0);
+  EXPECT_EQ(half.run.last()["render"]["viewScale"], 0.5);
+  ASSERT_EQ(half.image.width, 640);
+  ASSERT_EQ(half.image.height, 360);
+  auto differing = [&](float x0, float y0, float x1, float y1) {
+    int n = 0;
+    for (int y = static_cast<int>(y0 * 360); y < static_cast<int>(y1 * 360); ++y)
+      for (int x = static_cast<int>(x0 * 640); x < static_cast<int>(x1 * 640); ++x) n += luma(full.image, x, y) != luma(half.image, x, y);
+    return n;
+  };
+  EXPECT_EQ(differing(0.19f, 0.86f, 0.30f, 0.92f), 0) << "the SLOW button is drawn at full size";
+  EXPECT_GT(differing(0.35f, 0.55f, 0.65f, 0.80f), 500) << "the road is drawn at half size";
+  EXPECT_NEAR(meanLuma(half.image, 0.f, 0.f, 1.f, 1.f), meanLuma(full.image, 0.f, 0.f, 1.f, 1.f), 6.f) << "the same scene";
+  // A share out of range is refused when the game starts.
+  GameOptions bad;
+  bad.args = {"--offscreen", "--view-scale", "2"};
+  EXPECT_NE(runGame("quit\n", bad).exitCode, 0);
 }
 
 TEST(RenderOffscreen, TheFlashFadesAndARetexturedGroundShows) {

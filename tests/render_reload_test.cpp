@@ -12,6 +12,7 @@
 
 #include "platform/render/Png.h"
 #include "support/GameRun.h"
+#include "state/Facts.h"
 
 using namespace patrol;
 using namespace patrol::test;
@@ -113,7 +114,7 @@ TEST_P(ReloadedLevel, DrawsAsWhenLoadedDirectly) {
   expectDrawnAlike(direct, looks[3], "after three reloads");
 }
 
-INSTANTIATE_TEST_SUITE_P(FirstLevelOfEveryMode, ReloadedLevel, ::testing::Range(1, 6),
+INSTANTIATE_TEST_SUITE_P(FirstLevelOfEveryMode, ReloadedLevel, ::testing::Range(1, patrol::facts::kModes + 1),
                          [](const ::testing::TestParamInfo<int>& i) { return "Mode" + std::to_string(i.param); });
 
 }  // namespace

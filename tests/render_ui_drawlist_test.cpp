@@ -145,6 +145,49 @@ TEST_F(UiFrontEndTest, FillsCutTheirQuadsAndSwitchedOffButtonsAreGreyed) {
   }
 }
 
+// A toggle without a graphic of its own draws a switch: a grey track with the knob at the left
+// while off, the accent colour with the knob at the right while on. A toggle's graphic (a tick,
+// a direct child or deeper down) is drawn only while it is on.
+TEST_F(UiFrontEndTest, TogglesDrawTheirSwitchOrTheirGraphicForOnAndOff) {
+  GameObject* c = canvas("Menu", 0);
+  Toggle* offSwitch = rect(c, "OffSwitch", Vec2(-300, 0), Vec2(200, 100))->addComponent<Toggle>();
+  Toggle* onSwitch = rect(c, "OnSwitch", Vec2(300, 0), Vec2(200, 100))->addComponent<Toggle>();
+  onSwitch->isOn = true;
+  Toggle* offTick = rect(c, "OffTick", Vec2(-300, 300), Vec2(100, 100))->addComponent<Toggle>();
+  offTick->graphic.reset(panel(offTick->gameObject(), "OffTickMark", Vec2(0, 0), Vec2(60, 60))->gameObject());
+  Toggle* onTick = rect(c, "OnTick", Vec2(300, 300), Vec2(100, 100))->addComponent<Toggle>();
+  onTick->isOn = true;
+  onTick->graphic.reset(panel(onTick->gameObject(), "OnTickMark", Vec2(0, 0), Vec2(60, 60))->gameObject());
+  Toggle* offDeep = rect(c, "OffDeep", Vec2(0, -300), Vec2(100, 100))->addComponent<Toggle>();
+  GameObject* holder = rect(offDeep->gameObject(), "Holder", Vec2(0, 0), Vec2(80, 80));
+  offDeep->graphic.reset(holder);
+  panel(holder, "OffDeepMark", Vec2(0, 0), Vec2(60, 60));
+
+  const UiDrawList& l = build();
+  const auto off = quadsOf(l, "OffSwitch"), on = quadsOf(l, "OnSwitch");
+  ASSERT_EQ(off.size(), 2u) << "track and knob";
+  ASSERT_EQ(on.size(), 2u) << "track and knob";
+  const float offMid = (off[0].min.x + off[0].max.x) * 0.5f, onMid = (on[0].min.x + on[0].max.x) * 0.5f;
+  EXPECT_LT((off[1].min.x + off[1].max.x) * 0.5f, offMid) << "off: the knob sits at the left";
+  EXPECT_GT((on[1].min.x + on[1].max.x) * 0.5f, onMid) << "on: the knob sits at the right";
+  EXPECT_LT(off[0].color.z - off[0].color.x, 0.2f) << "off: a grey track";
+  EXPECT_GT(on[0].color.z - on[0].color.x, 0.3f) << "on: the accent (blue) track";
+  EXPECT_EQ(off[1].color, on[1].color) << "a white knob either way";
+  EXPECT_TRUE(quadsOf(l, "OffTick").empty()) << "a toggle with a graphic draws no switch";
+  EXPECT_TRUE(quadsOf(l, "OffTickMark").empty()) << "off: no tick";
+  EXPECT_EQ(quadsOf(l, "OnTickMark").size(), 1u) << "on: the tick";
+  EXPECT_TRUE(quadsOf(l, "OffDeepMark").empty()) << "off: nothing of a graphic deeper down";
+
+  // Switched by a press, the same toggle draws the other way.
+  offSwitch->toggle();
+  offTick->toggle();
+  const UiDrawList& again = build();
+  const auto now = quadsOf(again, "OffSwitch");
+  ASSERT_EQ(now.size(), 2u);
+  EXPECT_GT((now[1].min.x + now[1].max.x) * 0.5f, (now[0].min.x + now[0].max.x) * 0.5f);
+  EXPECT_EQ(quadsOf(again, "OffTickMark").size(), 1u);
+}
+
 // Text sits where its alignment says, read from the field once and again after it changes.
 TEST_F(UiFrontEndTest, TextSitsWhereItsAlignmentSays) {
   struct Case {

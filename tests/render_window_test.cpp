@@ -239,13 +239,16 @@ TEST(RenderWindow, TheFirstPictureComesBeforeTheSettingsAndADamagedFileIsStillSe
 }
 
 // Free play in view: the still main menu is drawn again only when its picture changes (the
-// police car's light bar flashing), and the frames between are left on screen undrawn.
+// police car's light bar flashing), and the frames between are left on screen undrawn. The run
+// is 180 frames of free play: at least 3 s of game time, whatever the machine's load, since a
+// frame lasts at least one refresh of the display.
 TEST(RenderWindow, TheStillMainMenuIsDrawnOnlyWhenItsPictureChanges) {
   if (!have("Xvfb") || !have("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
   Xvfb x;
   ASSERT_TRUE(x.start()) << "no free X display";
   const std::string data = freshDir("window_still");
   const std::string log = data + "/log.txt";
+  constexpr long long kFrames = 180;
   const pid_t pid = fork();
   if (pid == 0) {
     const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -255,22 +258,28 @@ TEST(RenderWindow, TheStillMainMenuIsDrawnOnlyWhenItsPictureChanges) {
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("WAYLAND_DISPLAY");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const std::string frames = std::to_string(kFrames);
     execl(PATROL_EXE, PATROL_EXE, "--verbose", "--scene", "MainMenu", "--width", "640", "--height", "360", "--data-dir", data.c_str(),
-          "--content-dir", PATROL_CONTENT_DIR, static_cast<char*>(nullptr));
+          "--content-dir", PATROL_CONTENT_DIR, "--quit-after", frames.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  const std::string xdo = "DISPLAY=" + x.display() + " xdotool ";
-  EXPECT_EQ(run(xdo + "search --sync --onlyvisible --pid " + std::to_string(pid) + " --name Patrol windowfocus --sync > /dev/null 2>&1"), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-  kill(pid, SIGTERM);
   int status = 0;
-  waitpid(pid, &status, 0);
+  // A guard against a hang only: the run ends by itself after its frames.
+  for (int waited = 0; waited < 1200 && waitpid(pid, &status, WNOHANG) == 0; ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "the game did not quit after " << kFrames << " frames";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "exit status " << status;
   std::ifstream in(log);
   long long drawn = -1, kept = -1;
   for (std::string l; std::getline(in, l);)
     if (const auto at = l.find("render: "); at != std::string::npos && l.find("left as they were") != std::string::npos)
       std::sscanf(l.c_str() + at, "render: %lld frames drawn in %*d ms, %lld left", &drawn, &kept);
   ASSERT_GE(drawn, 0) << "no count of the frames drawn and kept in the log";
+  EXPECT_EQ(drawn + kept, kFrames) << "every frame is drawn or left as it was";
   EXPECT_GE(drawn, 3) << "the light bar flashes three times a second: each flash is drawn";
   EXPECT_GT(kept, drawn) << "most frames of a still menu are left undrawn";
 }

@@ -27,6 +27,7 @@
 #include <sstream>
 
 #include "soak_session.h"
+#include "state/Facts.h"
 #include "support/GameRun.h"
 
 using namespace patrol::test;
@@ -34,7 +35,8 @@ using nlohmann::json;
 
 namespace {
 
-constexpr int kModes = 5, kLevels = 10, kVehicles = 15;
+constexpr int kModes = patrol::facts::kModes, kLevels = patrol::facts::kLevelsPerMode;
+const int kVehicles = patrol::test::vehicleRows();
 const int kTrialVehicles[] = {3, 4, 6, 7, 11, 14};
 
 struct SoakPlan {

@@ -23,8 +23,8 @@ json readJson(const fs::path& p) {
 }
 void writeJson(const fs::path& p, const json& j) { std::ofstream(p) << j.dump(2); }
 
-// The game's content with one more vehicle at the end of the table and of the showroom: a copy
-// of the last one, priced 777.
+// The game's content with one more vehicle at the end of the table, a copy of the last one
+// priced 777: one row, nothing else (the garage and the gameplay scene follow the table).
 std::string contentWithAnExtraVehicle() {
   const fs::path src = fs::path(PATROL_SOURCE_DIR) / "content";
   const fs::path dst = fs::path(freshDir("content-extra-vehicle"));
@@ -34,27 +34,7 @@ std::string contentWithAnExtraVehicle() {
   extra["name"] = "Extra";
   extra["price"] = 777;
   table["vehicles"].push_back(extra);
-  const int index = static_cast<int>(table["vehicles"].size()) - 1;
   writeJson(dst / "vehicles.json", table);
-  json garage = readJson(dst / "scenes" / "Garage.json");
-  // The showroom's vehicle objects and the controller's list of them.
-  bool added = false;
-  auto walk = [&](auto& self, json& node) -> void {
-    if (node.is_object()) {
-      if (node.value("name", "") == "Vehicles" && node.contains("children")) {
-        node["children"].push_back({{"use", "Vehicle"}, {"with", {{"index", index}, {"shown", false}}}});
-        added = true;
-      }
-      if (node.contains("vehicleList"))
-        node["vehicleList"].push_back("Showroom/Turntable/Vehicles/Vehicle" + std::to_string(index));
-      for (auto& [k, v] : node.items()) self(self, v);
-    } else if (node.is_array()) {
-      for (auto& v : node) self(self, v);
-    }
-  };
-  walk(walk, garage);
-  EXPECT_TRUE(added) << "no showroom vehicle list in Garage.json";
-  writeJson(dst / "scenes" / "Garage.json", garage);
   return dst.string();
 }
 
@@ -71,12 +51,14 @@ TEST(StoreBuy, EveryVehicleOfTheTableCanBeBoughtOnceWithOneLedgerLine) {
     const std::string content = o.contentDir.empty() ? std::string(PATROL_SOURCE_DIR) + "/content" : o.contentDir;
     const json table = readJson(fs::path(content) / "vehicles.json");
     const int count = static_cast<int>(table["vehicles"].size());
-    ASSERT_GE(count, 15);
+    ASSERT_GE(count, vehicleRows());
     const int start = 1000000;
     o.dataDir = freshDir("buy-all");
     seedStore(o.dataDir, {{"TotalEarning", start}});
     std::string script = "frames 2\n";
-    for (int i = 1; i < count; ++i) script += "call VehicleSelection.RightFun\nframes 1\ncall VehicleSelection.Buy\nframes 1\n";
+    // Each through the buy button and its confirmation card, as a player buys.
+    for (int i = 1; i < count; ++i)
+      script += "call VehicleSelection.RightFun\nframes 1\npress Canvas/Action/Buy\nframes 1\npress Canvas/Confirm/Card/Yes\nframes 1\n";
     script += "call VehicleSelection.Buy\nframes 1\ndump\n";  // the last one again: already owned
     const GameRun run = runGame(script, o);
     ASSERT_EQ(run.exitCode, 0) << run.err;

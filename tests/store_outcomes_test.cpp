@@ -1,7 +1,8 @@
 // One player action or outcome, one commit: the real game is killed at every disk sync of a
-// level completion (with its mode bonus and unlock) and of a purchase, and every kill must
-// leave the progress as it was before or as it is after, never a mix. Also: a purchase charges
-// once, and the level recorded is the level played.
+// level completion (with its mode bonus and unlock), of a new best time with its ghost and of a
+// purchase, and every kill must leave the progress as it was before or as it is after, never a
+// mix, and no ghost replayed but that of the best time saved. Also: a purchase charges once,
+// and the level recorded is the level played.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,8 +12,10 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
+#include "gameplay/GhostCar.h"
 #include "gameplay_fixture.h"
 #include "menus_support.h"
 #include "platform/store/SqliteStore.h"
@@ -25,10 +28,11 @@ using Values = std::map<std::string, std::int32_t>;
 
 namespace {
 
-// Runs the game headless on a script file, optionally under strace killing it at its Nth disk
-// sync. Returns the wait status of the process (strace passes the game's end on).
+// Runs the game headless on a script file, optionally under strace killing it at its Nth call
+// of one sync (strace counts each call on its own: the store's are fdatasync, a replaced file's
+// fsync). Returns the wait status of the process (strace passes the game's end on).
 pid_t startGame(const std::string& dataDir, const std::string& contentDir, const std::string& scene, const std::string& script,
-                int killAtSync) {
+                int killAtSync, const char* sync = "fdatasync") {
   std::vector<std::string> args;
   if (killAtSync > 0)
     args = {"strace",
@@ -37,9 +41,9 @@ pid_t startGame(const std::string& dataDir, const std::string& contentDir, const
             "-o",
             "/dev/null",
             "-e",
-            "trace=fdatasync,fsync",
+            std::string("trace=") + sync,
             "-e",
-            "inject=fdatasync,fsync:signal=SIGKILL:when=" + std::to_string(killAtSync)};
+            std::string("inject=") + sync + ":signal=SIGKILL:when=" + std::to_string(killAtSync)};
   args.insert(args.end(), {PATROL_EXE, "--headless", "--seed", "7", "--data-dir", dataDir, "--content-dir", contentDir, "--scene",
                            scene, "--script", script});
   pid_t pid = fork();
@@ -90,40 +94,47 @@ std::string show(const Values& v) {
 struct KillReport {
   int kills = 0, before = 0, after = 0;
   std::vector<std::string> mixed;
+  std::vector<std::string> dirs;  // every killed run's data folder
 };
 
-// Kills the run at sync 1, 2, ... until a run ends on its own; every kill's store must be the
-// one before or the one after. Runs a few at a time to keep the wall time small.
+// Kills the run at each sync call, fdatasync 1, 2, ... and then fsync 1, 2, ..., until a run
+// ends on its own; every kill's store must be the one before or the one after. Runs a few at a
+// time to keep the wall time small.
 KillReport killAtEverySync(const Values& seed, const std::string& contentDir, const std::string& scene, const std::string& script,
-                           const Values& before, const Values& after) {
+                           const Values& before, const Values& after,
+                           const std::function<void(const std::string&)>& prepare = {}) {
   KillReport r;
   const std::string base = freshDir("kill-base");
   const std::string scriptFile = base + "/script.txt";
   std::ofstream(scriptFile) << script;
-  bool ended = false;
-  for (int first = 1; !ended && first < 200; first += 6) {
-    std::vector<std::pair<pid_t, std::string>> runs;
-    for (int n = first; n < first + 6; ++n) {
-      const std::string dir = freshDir("kill-at-" + std::to_string(n));
-      std::vector<std::pair<std::string, int>> kv(seed.begin(), seed.end());
-      seedStore(dir, kv);
-      runs.push_back({startGame(dir, contentDir, scene, scriptFile, n), dir});
-    }
-    for (auto& [pid, dir] : runs) {
-      int status = 0;
-      waitpid(pid, &status, 0);
-      if (!killed(status)) {
-        ended = true;
-        continue;
+  for (const char* sync : {"fdatasync", "fsync"}) {
+    bool ended = false;
+    for (int first = 1; !ended && first < 200; first += 6) {
+      std::vector<std::pair<pid_t, std::string>> runs;
+      for (int n = first; n < first + 6; ++n) {
+        const std::string dir = freshDir(std::string("kill-at-") + sync + "-" + std::to_string(n));
+        std::vector<std::pair<std::string, int>> kv(seed.begin(), seed.end());
+        seedStore(dir, kv);
+        if (prepare) prepare(dir);
+        runs.push_back({startGame(dir, contentDir, scene, scriptFile, n, sync), dir});
       }
-      ++r.kills;
-      const Values v = storeOf(dir);
-      if (v == before)
-        ++r.before;
-      else if (v == after)
-        ++r.after;
-      else
-        r.mixed.push_back(dir + ": " + show(v));
+      for (auto& [pid, dir] : runs) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!killed(status)) {
+          ended = true;
+          continue;
+        }
+        ++r.kills;
+        r.dirs.push_back(dir);
+        const Values v = storeOf(dir);
+        if (v == before)
+          ++r.before;
+        else if (v == after)
+          ++r.after;
+        else
+          r.mixed.push_back(dir + ": " + show(v));
+      }
     }
   }
   return r;
@@ -180,6 +191,91 @@ TEST(StoreOutcomes, AKillAtAnySyncOfALevelCompletionOrAPurchaseLeavesAWholeOutco
     std::printf("[ kills    ] %s: %d kills, %d before, %d after, %zu mixed\n", c.what, r.kills, r.before, r.after,
                 r.mixed.size());
   }
+}
+
+TEST(StoreOutcomes, AKillAtAnySyncOfANewBestTimeNeverLeavesTheGhostOfAnotherRunReplayed) {
+  if (!canTrace()) GTEST_SKIP() << "strace is missing or may not trace here";
+  // Level 2 of mode 1 holds a slow best time and that run's ghost; the run drives off for 40
+  // frames and completes the level: a new best time, and its ghost takes the old one's place.
+  constexpr std::int32_t kOldBest = 599000;
+  GhostRun old;
+  old.mode = 1;
+  old.level = 2;
+  old.timeMs = kOldBest;
+  old.positions = {Vec3(0.f), Vec3(0.f, 0.f, 1.f)};
+  old.rotations = {Quat(1.f, 0.f, 0.f, 0.f), Quat(1.f, 0.f, 0.f, 0.f)};
+  const std::string oldGhost = ghostfile::encode(old);
+  auto plantOldGhost = [&](const std::string& dir) { std::ofstream(ghostfile::path(dir, 1, 2), std::ios::binary) << oldGhost; };
+  const std::string bestKey = "BestTimeMsMode1Level2";
+  const Values seed = {{bestKey, kOldBest}, {"LevelsCompletedMode1", 5}, {"TotalEarning", 1000}};
+  const std::string script =
+      "static LevelSelection.modeValue 1\nstatic LevelSelection.mode1lvlno 2\ninput key:w 1\nframes 40\n"
+      "call GamePlayManager.LevelComplete\nframes 2\nquit\n";
+  const std::string scriptFile = freshDir("script") + "/script.txt";
+  std::ofstream(scriptFile) << script;
+  auto readGhost = [](const std::string& dir, GhostRun& g, std::string& why) {
+    std::ifstream f(ghostfile::path(dir, 1, 2), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(f), {}};
+    return ghostfile::decode(bytes, 1, 2, g, why);
+  };
+
+  // The run not killed: the new best time on disk, and its own ghost.
+  const std::string whole = freshDir("whole");
+  seedStore(whole, std::vector<std::pair<std::string, int>>(seed.begin(), seed.end()));
+  plantOldGhost(whole);
+  int status = 0;
+  waitpid(startGame(whole, gameplayContent(), "FinalScene", scriptFile, 0), &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const Values after = storeOf(whole);
+  ASSERT_LT(after.at(bestKey), kOldBest);
+  GhostRun g;
+  std::string why;
+  ASSERT_TRUE(readGhost(whole, g, why)) << why;
+  EXPECT_EQ(g.timeMs, after.at(bestKey));
+
+  const KillReport r = killAtEverySync(seed, gameplayContent(), "FinalScene", script, seed, after, plantOldGhost);
+  EXPECT_TRUE(r.mixed.empty()) << r.mixed.size() << " of " << r.kills << " kills left a mix, e.g. " << r.mixed.front();
+  EXPECT_GT(r.before, 0);
+  EXPECT_GT(r.after, 0);
+  // Each kill leaves a whole ghost, the old one or the new; one whose time is not the best time
+  // on disk (the run died between the two commits) must not be replayed.
+  std::vector<std::string> stale, leftTemporary, broken;
+  int matching = 0;
+  for (const std::string& dir : r.dirs) {
+    if (fs::exists(ghostfile::path(dir, 1, 2) + ".tmp")) leftTemporary.push_back(dir);
+    if (!readGhost(dir, g, why)) {
+      broken.push_back(dir + ": " + why);
+      continue;
+    }
+    if (g.timeMs == storeOf(dir).at(bestKey))
+      ++matching;
+    else
+      stale.push_back(dir);
+  }
+  EXPECT_TRUE(broken.empty()) << broken.front();
+  for (const std::string& dir : stale) {
+    GameOptions o;
+    o.dataDir = dir;
+    o.keepData = true;
+    GameRun run = playLevel({1, 2, {}}, "frames 2\ndump\n", o);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(run.last()["ghost"]["replay"].is_null()) << dir << ": the ghost of another run is replayed";
+    EXPECT_TRUE(run.logged("is not the best time saved")) << dir;
+  }
+  // A kill at the ghost's own sync was among them, and its temporary goes at the next start.
+  ASSERT_FALSE(leftTemporary.empty()) << "no kill at the ghost's sync";
+  {
+    GameOptions o;
+    o.dataDir = leftTemporary.front();
+    o.keepData = true;
+    GameRun run = playLevel({1, 2, {}}, "frames 1\n", o);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(fs::exists(ghostfile::path(leftTemporary.front(), 1, 2) + ".tmp"));
+  }
+  std::printf(
+      "[ kills    ] a new best time with its ghost: %d kills, %d before, %d after, %zu mixed; ghosts: %d of the best time, "
+      "%zu of an earlier one (not replayed), %zu temporaries left\n",
+      r.kills, r.before, r.after, r.mixed.size(), matching, stale.size(), leftTemporary.size());
 }
 
 TEST(StoreOutcomes, APurchaseChargesOnce) {

@@ -14,6 +14,7 @@
 #include "platform/vehicle/VehicleTable.h"
 #include "platform/vehicle/VehicleTrials.h"
 #include "vehicle_track.h"
+#include "support/GameRun.h"
 
 using namespace patrol;
 using patrol::test::TrackEngine;
@@ -81,16 +82,17 @@ const char* kStat[] = {"speed", "handling", "acceleration", "grip"};
 
 TEST(VehicleStats, BarsFollowTheRecordedMeasurements) {
   const Measures m = load();
-  ASSERT_EQ(m.figures.size(), 15u);
-  ASSERT_EQ(m.bars.size(), 15u);
-  for (size_t i = 0; i < 15; ++i) {
+  const size_t rows = static_cast<size_t>(patrol::test::vehicleRows());
+  ASSERT_EQ(m.figures.size(), rows) << "measured figures (tools/vehicle_tune) against the rows of the vehicle table";
+  ASSERT_EQ(m.bars.size(), rows);
+  for (size_t i = 0; i < rows; ++i) {
     const VehicleStats want = statsFromTrial(m.figures[i]);
     for (int s = 0; s < 4; ++s) EXPECT_NEAR(bar(m.bars[i], s), bar(want, s), 0.011f) << "vehicle " << i << " " << kStat[s];
   }
   // A longer bar is always a better measured figure.
   for (int s = 0; s < 4; ++s)
-    for (size_t i = 0; i < 15; ++i)
-      for (size_t j = 0; j < 15; ++j)
+    for (size_t i = 0; i < rows; ++i)
+      for (size_t j = 0; j < rows; ++j)
         if (bar(m.bars[i], s) > bar(m.bars[j], s)) {
           EXPECT_GE(score(m.figures[i], s), score(m.figures[j], s)) << kStat[s] << ": vehicle " << i << " vs " << j;
         }

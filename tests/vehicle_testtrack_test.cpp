@@ -38,10 +38,11 @@ TEST(TestTrackHud, SpeedometerHelpVehicleKeysAndEscape) {
   ASSERT_EQ(run.dumps.size(), 3u) << "Escape quit before the last dump";
   const json& start = run.dumps[0];
   EXPECT_EQ(text(start, "GameplayHud", "speedText"), "0");
-  EXPECT_EQ(text(start, "TestTrack", "vehicleLabel").rfind("Vehicle 1 / 15: ", 0), 0u) << text(start, "TestTrack", "vehicleLabel");
+  const std::string of = " / " + std::to_string(vehicleRows()) + ": ";
+  EXPECT_EQ(text(start, "TestTrack", "vehicleLabel").rfind("Vehicle 1" + of, 0), 0u) << text(start, "TestTrack", "vehicleLabel");
   EXPECT_TRUE(run.logged("random seed 1 (--seed)"));
   const json& driving = run.dumps[1];
   EXPECT_GE(std::stoi(text(driving, "GameplayHud", "speedText")), 20) << "the speedometer follows the car";
   EXPECT_FALSE(anyFocus(driving)) << "the arrows drive; no focus ring";
-  EXPECT_EQ(text(run.dumps[2], "TestTrack", "vehicleLabel").rfind("Vehicle 3 / 15: ", 0), 0u) << "key 3 is the third vehicle";
+  EXPECT_EQ(text(run.dumps[2], "TestTrack", "vehicleLabel").rfind("Vehicle 3" + of, 0), 0u) << "key 3 is the third vehicle";
 }

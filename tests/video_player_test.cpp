@@ -85,6 +85,19 @@ TEST(VideoPlayer, SlowMotionOverlayEndsAfterEightyFramesAndEachEndDividesTheSpee
   EXPECT_FALSE(run.logged("VideoPlayer")) << "a good clip logs nothing";
 }
 
+// The decoding libraries are mapped only while a clip can play: the splash's clip opens them,
+// and the main menu after it, which plays none, has them closed again.
+TEST(VideoPlayer, TheLibrariesCloseWhenNoClipIsLeft) {
+  GameOptions o;  // the game's own content, from its first scene
+  const GameRun run = runGame("frames 1\ndump\nuntil-scene MainMenu 3000\nframes 2\ndump\n", o);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(run.dumps.size(), 2u);
+  EXPECT_EQ(run.dumps[0]["scene"], "Splash");
+  EXPECT_EQ(run.dumps[0]["video"]["librariesOpen"], true);
+  EXPECT_EQ(run.dumps[1]["scene"], "MainMenu");
+  EXPECT_EQ(run.dumps[1]["video"]["librariesOpen"], false);
+}
+
 TEST(VideoPlayer, LoopingWrapsAndASetFrameSeeks) {
   GameRun run = runVideo("Player",
                          "setfield Screen VideoPlayer.isLooping true\n"

@@ -10,14 +10,13 @@
 #include <stdexcept>
 
 #include "ads/AllAdsFunctions.h"
-#include "gameplay/GamePlayManager.h"
-#include "menus/VehicleSelection.h"
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
 #include "platform/store/SettingsStore.h"
 #include "state/Cash.h"
 #include "state/Facts.h"
 #include "state/Keys.h"
+#include "state/Rewards.h"
 
 namespace patrol {
 
@@ -25,11 +24,6 @@ namespace {
 
 void rewardDebugLine(const std::string& line) {
   if (Engine* e = Engine::current()) e->log().debug(line);
-}
-
-GameObject* carAt(const GamePlayManager& gm, int index) {
-  if (index < 0 || static_cast<size_t>(index) >= gm._cars.size()) return nullptr;
-  return gm._cars[static_cast<size_t>(index)].get();
 }
 
 }  // namespace
@@ -230,36 +224,16 @@ void AllAdsFunctions::rewardDispatch() {
   rewardDebugLine("ads: a watched video with no reward offer raised; nothing granted");
 }
 
-// The trial vehicle takes the driven one's place on the live gameplay controller. The stored
-// vehicle choice is untouched: the trial lasts until the gameplay scene loads again.
+// The trial vehicle goes to the live gameplay controller, which swaps it in.
 void AllAdsFunctions::swapVehicle(int index) {
-  GamePlayManager* gm = GamePlayManager::instance.get();
-  if (!gm) {
+  if (!rewards::grantTrial(index))
     Engine::get().log().info("ads: no live gameplay controller; trial vehicle " + std::to_string(index) + " not swapped in");
-    return;
-  }
-  GameObject* next = carAt(*gm, index);
-  if (!next) throw std::runtime_error("_cars has no vehicle " + std::to_string(index));
-  GameObject* driven = carAt(*gm, gm->carIndex);
-  Engine::get().time().timeScale = 1.f;  // the trial-car panel had all but stopped play
-  if (GameObject* panel = gm->gameplayCarsPanel.get()) panel->setActive(false);
-  const Vec3 where = driven ? driven->position() : next->position();
-  const Quat facing = driven ? driven->rotation() : next->rotation();
-  if (driven) driven->setActive(false);
-  next->setActive(true);
-  next->setPosition(where);
-  next->setRotation(facing);
-  gm->carIndex = index;
 }
 
 namespace {
 
-// The garage's error notice: msgerrortext of the live garage controller
-// (VehicleSelection.instance), or null away from the garage.
-GameObject* garageErrorText() {
-  VehicleSelection* garage = VehicleSelection::instance.get();
-  return garage ? garage->msgerrortext.get() : nullptr;
-}
+// The screen's own error notice (the garage lends its error text), or null.
+GameObject* garageErrorText() { return rewards::lentNotice(); }
 
 constexpr double kNoticeSeconds = 2.0;  // real seconds: the trial panel all but stops game time
 const char* const kNoVideoText = "No video right now. Please try again soon.";

@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,7 +19,9 @@
 #include "platform/content/SceneLoader.h"
 #include "platform/engine/Engine.h"
 #include "platform/host/Host.h"
+#include "platform/os/DataFile.h"
 #include "platform/os/Os.h"
+#include "platform/os/StopSignals.h"
 #include "platform/store/DataFolderLock.h"
 #include "platform/store/SqliteStore.h"
 
@@ -77,7 +80,9 @@ struct Run {
   std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
   std::chrono::steady_clock::duration period{};
   bool fixed = false;
-  std::ifstream scriptFile;
+  std::unique_ptr<std::streambuf> scriptSource;  // the script, read a line at a time
+  std::unique_ptr<std::istream> script;
+  long long quitAfter = 0, played = 0;  // --quit-after: free play's frames, and how many ran
   std::unique_ptr<Driver> driver;
   std::unique_ptr<Monkey> monkeyRun;
   int code = 0;
@@ -87,6 +92,7 @@ struct Run {
   void frame() {
     if (fixed) {
       engine->runFrame(1.0 / 60.0);
+      if (os::stopSignal()) engine->requestQuit();
       return;
     }
     // A swap that waits for the display paces the loop by itself (the wait then ends at once);
@@ -97,6 +103,7 @@ struct Run {
     const double dt = std::chrono::duration<double>(now - last).count();
     last = now;
     engine->runFrame(dt);
+    if (os::stopSignal()) engine->requestQuit();
   }
 
   // One step of the main loop: the automation's next frame, or one frame of play. False once
@@ -114,6 +121,7 @@ struct Run {
     }
     if (engine->quitRequested()) return false;
     frame();
+    if (quitAfter > 0 && ++played >= quitAfter) engine->requestQuit();
     return true;
   }
 };
@@ -139,6 +147,9 @@ int runApp(int argc, char** argv) {
       ->check(wholeNumber<long long>(1, INT64_MAX, "number of events"));
   cli.add_option("--width", opt.width, "Window width in pixels")->check(wholeNumber(160, 8192, "size in pixels"));
   cli.add_option("--height", opt.height, "Window height in pixels")->check(wholeNumber(160, 8192, "size in pixels"));
+  long long quitAfter = 0;
+  cli.add_option("--quit-after", quitAfter, "Play this many frames, then quit as if the window were closed")
+      ->check(wholeNumber<long long>(1, INT64_MAX, "number of frames"));
   for (auto& p : Host::get().plugins())
     if (p.options) p.options(cli);
   try {
@@ -186,6 +197,8 @@ int runApp(int argc, char** argv) {
   engine.log().info("random seed " + std::to_string(opt.seed) + (seedOption->count() ? " (--seed)" : " (from the system; --seed repeats this run)"));
   os::setHeadless(!opt.windowed());
 
+  os::catchStopSignals();
+
   auto loader = std::make_shared<SceneLoader>(engine.contentDir);
   engine.setSceneFactory([loader](const std::string& name) { return loader->load(name); });
 
@@ -218,17 +231,17 @@ int runApp(int argc, char** argv) {
       run->monkeyRun = std::make_unique<Monkey>(engine, run->monkey, frame);
     } else if (!opt.script.empty()) {
       run->driver = std::make_unique<Driver>(engine, frame);
-      if (opt.script == "-") {
-        run->driver->start(std::cin);
+      std::string why;
+      run->scriptSource = os::openScript(opt.script, why);
+      if (run->scriptSource) {
+        run->script = std::make_unique<std::istream>(run->scriptSource.get());
+        run->driver->start(*run->script);
       } else {
-        run->scriptFile.open(opt.script);
-        if (!run->scriptFile) {
-          std::cerr << "error: line 0: cannot open script '" << opt.script << "'\n";
-          code = 1;
-        } else {
-          run->driver->start(run->scriptFile);
-        }
+        std::cerr << "error: line 0: cannot open script '" << opt.script << "': " << why << "\n";
+        code = 1;
       }
+    } else {
+      run->quitAfter = quitAfter;
     }
   }
   if (code != 0) {
@@ -237,7 +250,14 @@ int runApp(int argc, char** argv) {
   }
   return backend::runMainLoop([run] { return run->step(); },
                               [run] {
-                                Host::get().stopPlugins(*run->engine);
+                                Engine& e = *run->engine;
+                                // Ended by SIGTERM or SIGINT: as a quit, with the usual status of a
+                                // process the signal ended.
+                                if (const int sig = os::stopSignal()) {
+                                  e.log().info(std::string("stopping on ") + (sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "a signal"));
+                                  run->code = 128 + sig;
+                                }
+                                Host::get().stopPlugins(e);
                                 return run->code;
                               },
                               run->fixed);
@@ -252,7 +272,12 @@ PATROL_HOST_INIT(settings) {
   p.name = "settings";
   p.start = [](Engine& e, const HostOptions& opt) {
     if (opt.dataDir.empty()) return;
-    e.setStore(std::make_unique<SqliteStore>(e.dataDir, &e.log()));
+    // The database library follows a link: one out of the folder would have the game write
+    // wherever it points. Refused, and the game plays on memory.
+    if (const std::string why = os::linkOutOfFolder(e.dataDir + "/settings.db"); !why.empty())
+      e.log().error("settings.db " + why + "; progress is not saved");
+    else
+      e.setStore(std::make_unique<SqliteStore>(e.dataDir, &e.log()));
     analytics::open(e.dataDir, opt.seed);
     opened = true;
   };

@@ -9,6 +9,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/host/Host.h"
+#include "platform/os/StopSignals.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Ui.h"
 #include "state/Facts.h"
@@ -142,6 +143,10 @@ bool Monkey::step() {
     }
     ++s.event;
     s.play();
+  }
+  if (os::stopSignal()) {  // SIGTERM or SIGINT: the game ends as at a quit
+    s.event = s.opts.events + 1;
+    return false;
   }
   if (s.engine.quitRequested()) {
     // The exit dialog's Yes: start the game again from its first scene.

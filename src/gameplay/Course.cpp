@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <stdexcept>
 
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
@@ -28,10 +30,27 @@ constexpr size_t kMaxFeatures = 256;
 constexpr float kMaxSpan = 500.f;  // metres, s0 to s1 of a drop, jump or traffic lane
 }
 
+// Numbers are taken only where they fit their field: converting a double that does not fit an
+// int or a float is undefined. A refusal names the key; the loader adds the file and the field.
 void from_json(const nlohmann::json& j, CourseFeature& f) {
   f.kind = j.at("kind").get<std::string>();  // an unknown kind is refused by Course::validate
   auto num = [&](const char* key, float& out) {
-    if (j.contains(key)) out = j.at(key).get<float>();
+    if (!j.contains(key)) return;
+    const nlohmann::json& v = j.at(key);
+    if (!v.is_number()) throw std::invalid_argument(std::string(key) + ": expected a number");
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || std::abs(d) > std::numeric_limits<float>::max())
+      throw std::out_of_range(std::string(key) + ": the number is out of range");
+    out = static_cast<float>(d);
+  };
+  auto whole = [&](const char* key, int& out) {
+    if (!j.contains(key)) return;
+    const nlohmann::json& v = j.at(key);
+    const double d = v.is_number() ? v.get<double>() : 0.5;
+    if (!(std::floor(d) == d && d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max()))
+      throw std::out_of_range(std::string(key) + ": expected a whole number from " + std::to_string(std::numeric_limits<int>::min()) +
+                              " to " + std::to_string(std::numeric_limits<int>::max()));
+    out = static_cast<int>(d);
   };
   num("s", f.s);
   num("s0", f.s0);
@@ -40,7 +59,7 @@ void from_json(const nlohmann::json& j, CourseFeature& f) {
   num("w", f.w);
   num("h", f.h);
   num("speed", f.speed);
-  if (j.contains("side")) f.side = j.at("side").get<int>();
+  whole("side", f.side);
 }
 
 int CoursePar::starsFor(float seconds) const {

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "ads/AllAdsFunctions.h"
 #include "gameplay/CompleteFail.h"
+#include "gameplay/GhostCar.h"
 #include "gameplay/LevelClock.h"
 #include "menus/Promotions.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/content/Registry.h"
+#include "platform/content/SceneLoader.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 #include "platform/store/SettingsStore.h"
@@ -44,6 +47,19 @@ GameObject* at(const std::vector<Ref<GameObject>>& v, int i) {
   return (i >= 0 && i < static_cast<int>(v.size())) ? v[static_cast<size_t>(i)].get() : nullptr;
 }
 
+// A gameplay load builds only the course start() will play ("Courses" picks by this choice):
+// the other forty-nine are neither read into objects nor dumped. No choice (no mode chosen)
+// builds them all.
+[[maybe_unused]] const bool kCourseChoice = [] {
+  SceneLoader::setChooser("course", []() -> std::string {
+    const int m = LevelSelectionStatics::modeValue;
+    const std::int32_t* lvl = facts::isMode(m) ? LevelSelectionStatics::levelOfMode(m) : nullptr;
+    if (!lvl) return {};
+    return "Mode" + std::to_string(m) + "Level" + std::to_string(facts::isLevel(*lvl) ? *lvl : 1);
+  });
+  return true;
+}();
+
 // Ad calls: a run started past "Splash" has no ad service, and then nothing is shown.
 AllAdsFunctions* adService() { return AllAdsFunctions::Instance(); }
 void adsDuringPlay() {
@@ -64,34 +80,37 @@ void adsOnOutcomePanels() {
 GameObject* GamePlayManager::drivenCar() const { return at(_cars, carIndex); }
 
 const std::vector<Ref<GameObject>>* GamePlayManager::levelsOfMode(int m) const {
-  switch (m) {
-    case 1: return &mode1levels;
-    case 2: return &mode2levels;
-    case 3: return &mode3levels;
-    case 4: return &mode4levels;
-    case 5: return &mode5levels;
-    default: return nullptr;
-  }
+  return facts::isMode(m) ? &modelevels[static_cast<size_t>(m - 1)] : nullptr;
 }
 const std::vector<Ref<GameObject>>* GamePlayManager::vehicleStartsOfMode(int m) const {
-  switch (m) {
-    case 1: return &_positionInEachLevelMode1;
-    case 2: return &_positionInEachLevelMode2;
-    case 3: return &_positionInEachLevelMode3;
-    case 4: return &_positionInEachLevelMode4;
-    case 5: return &_positionInEachLevelMode5;
-    default: return nullptr;
-  }
+  return facts::isMode(m) ? &_positionInEachLevelMode[static_cast<size_t>(m - 1)] : nullptr;
 }
 const std::vector<Ref<GameObject>>* GamePlayManager::cameraStartsOfMode(int m) const {
-  switch (m) {
-    case 1: return &_cameraPositionMode1;
-    case 2: return &_cameraPositionMode2;
-    case 3: return &_cameraPositionMode3;
-    case 4: return &_cameraPositionMode4;
-    case 5: return &_cameraPositionMode5;
-    default: return nullptr;
-  }
+  return facts::isMode(m) ? &_cameraPositionMode[static_cast<size_t>(m - 1)] : nullptr;
+}
+
+void GamePlayManager::goLive() {
+  instance.reset(this);
+  trialGrants_ = rewards::listenTrial([this](int vehicle) {
+    if (instance.get() != this) return false;
+    swapInTrialVehicle(vehicle);
+    return true;
+  });
+}
+
+void GamePlayManager::swapInTrialVehicle(int index) {
+  GameObject* next = at(_cars, index);
+  if (!next) throw std::runtime_error("_cars has no vehicle " + std::to_string(index));
+  GameObject* driven = drivenCar();
+  engine().time().timeScale = 1.f;  // the trial-car panel had all but stopped play
+  if (GameObject* panel = gameplayCarsPanel.get()) panel->setActive(false);
+  const Vec3 where = driven ? driven->position() : next->position();
+  const Quat facing = driven ? driven->rotation() : next->rotation();
+  if (driven) driven->setActive(false);
+  next->setActive(true);
+  next->setPosition(where);
+  next->setRotation(facing);
+  carIndex = index;
 }
 
 GameObject* GamePlayManager::playingCourse() const {
@@ -105,7 +124,7 @@ bool GamePlayManager::paused() const { return levelPausePanel && levelPausePanel
 
 void GamePlayManager::start() {
   lowerTrialFlags();
-  instance.reset(this);
+  goLive();
   setTimeScale(1.f);
   // A level entered through Next after a completion (which muted the game) must be heard.
   engine().listenerVolume = 1.f;
@@ -287,6 +306,7 @@ void GamePlayManager::LevelComplete() {
 
   // The outcome's writes (record, unlock, bonus marker, bonus, level cash) reach the disk as
   // one commit when this batch ends: a kill at any moment leaves all of them or none.
+  bool newBest = false;
   {
     StoreBatch outcome(engine().store());
     const int m = LevelSelectionStatics::modeValue;
@@ -323,8 +343,12 @@ void GamePlayManager::LevelComplete() {
       cash::move(engine().random().range(facts::kLevelRewardMin, facts::kLevelRewardMax + 1), cash::Reason::LevelReward, which);
     }
     // The run's time, best time and stars, in the same commit as the outcome.
-    if (LevelClock* clock = LevelClock::instance.get()) clock->recordCompletion(m, currentLevel);
+    if (LevelClock* clock = LevelClock::instance.get()) newBest = clock->recordCompletion(m, currentLevel);
   }
+  // The ghost of a new best time only once the record it belongs to is on disk.
+  if (newBest)
+    if (GhostCar* g = GhostCar::instance.get())
+      g->saveBest(LevelSelectionStatics::modeValue, currentLevel, LevelClock::instance->elapsedMs());
   adsOnOutcomePanels();
   if (AllAdsFunctions* a = adService()) a->showReelAdMobInterstital();
 }
@@ -485,22 +509,13 @@ PATROL_COMPONENT(GamePlayManager) {
   t.field("mountainsMat", &GamePlayManager::mountainsMat);
   t.field("directionalLightSettings", &GamePlayManager::directionalLightSettings);
   t.field("_camera", &GamePlayManager::_camera);
-  t.field("_cameraPositionMode1", &GamePlayManager::_cameraPositionMode1);
-  t.field("_cameraPositionMode2", &GamePlayManager::_cameraPositionMode2);
-  t.field("_cameraPositionMode3", &GamePlayManager::_cameraPositionMode3);
-  t.field("_cameraPositionMode4", &GamePlayManager::_cameraPositionMode4);
-  t.field("_cameraPositionMode5", &GamePlayManager::_cameraPositionMode5);
+  for (int m = 1; m <= facts::kModes; ++m)
+    t.field("_cameraPositionMode" + std::to_string(m), &GamePlayManager::_cameraPositionMode, static_cast<size_t>(m - 1));
   t.field("_cars", &GamePlayManager::_cars);
-  t.field("_positionInEachLevelMode1", &GamePlayManager::_positionInEachLevelMode1);
-  t.field("_positionInEachLevelMode2", &GamePlayManager::_positionInEachLevelMode2);
-  t.field("_positionInEachLevelMode3", &GamePlayManager::_positionInEachLevelMode3);
-  t.field("_positionInEachLevelMode4", &GamePlayManager::_positionInEachLevelMode4);
-  t.field("_positionInEachLevelMode5", &GamePlayManager::_positionInEachLevelMode5);
-  t.field("mode1levels", &GamePlayManager::mode1levels);
-  t.field("mode2levels", &GamePlayManager::mode2levels);
-  t.field("mode3levels", &GamePlayManager::mode3levels);
-  t.field("mode4levels", &GamePlayManager::mode4levels);
-  t.field("mode5levels", &GamePlayManager::mode5levels);
+  for (int m = 1; m <= facts::kModes; ++m)
+    t.field("_positionInEachLevelMode" + std::to_string(m), &GamePlayManager::_positionInEachLevelMode, static_cast<size_t>(m - 1));
+  for (int m = 1; m <= facts::kModes; ++m)
+    t.field("mode" + std::to_string(m) + "levels", &GamePlayManager::modelevels, static_cast<size_t>(m - 1));
   t.field("levelFailPanel", &GamePlayManager::levelFailPanel);
   t.field("levelPausePanel", &GamePlayManager::levelPausePanel);
   t.field("LevelCompletePanel", &GamePlayManager::LevelCompletePanel);

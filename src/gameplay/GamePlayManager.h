@@ -6,6 +6,7 @@
 // dressing, checkSettings), per frame (labels, keyboard shortcuts, focus), the camera flash,
 // the outcome (LevelComplete, levelFailed, unlockCarGamePlay), the in-level buttons (pause,
 // resume, restart, next, home, respawn, the sound and music toggles), promotion links.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,9 @@
 #include "platform/engine/Component.h"
 #include "platform/render/Scene3D.h"
 #include "platform/ui/Ui.h"
+#include "state/Facts.h"
 #include "state/Handover.h"
+#include "state/Rewards.h"
 
 namespace patrol {
 
@@ -29,12 +32,12 @@ class GamePlayManager : public Component, public GamePlayManagerStatics {
   std::vector<Ref<GameObject>> mountainsMat;
   Ref<Light> directionalLightSettings;
   Ref<GameObject> _camera;
-  std::vector<Ref<GameObject>> _cameraPositionMode1, _cameraPositionMode2, _cameraPositionMode3, _cameraPositionMode4,
-      _cameraPositionMode5;
+  // Per mode (element m-1: fields "_cameraPositionMode{m}", "_positionInEachLevelMode{m}",
+  // "mode{m}levels"), each with one entry per level.
+  std::array<std::vector<Ref<GameObject>>, facts::kModes> _cameraPositionMode;
   std::vector<Ref<GameObject>> _cars;
-  std::vector<Ref<GameObject>> _positionInEachLevelMode1, _positionInEachLevelMode2, _positionInEachLevelMode3,
-      _positionInEachLevelMode4, _positionInEachLevelMode5;
-  std::vector<Ref<GameObject>> mode1levels, mode2levels, mode3levels, mode4levels, mode5levels;
+  std::array<std::vector<Ref<GameObject>>, facts::kModes> _positionInEachLevelMode;
+  std::array<std::vector<Ref<GameObject>>, facts::kModes> modelevels;
   Ref<GameObject> levelFailPanel, levelPausePanel, LevelCompletePanel, loadingPanel;
   Ref<GameObject> cameraFlash;
   Ref<GameObject> respawnButton;
@@ -50,6 +53,8 @@ class GamePlayManager : public Component, public GamePlayManagerStatics {
 
   // --- level start (Engine: before the scene's first frame)
   void start() override;
+  // Becomes the live controller (instance), which takes the trial vehicles videos grant.
+  void goLive();
   void spawnPlayerCar();
   void checkSettings();
 
@@ -89,7 +94,10 @@ class GamePlayManager : public Component, public GamePlayManagerStatics {
   GameObject* drivenCar() const;
   // The course root of the level being played, or null (no mode chosen, a short array).
   GameObject* playingCourse() const;
-  // Course roots, vehicle start markers and camera start markers of a mode (1..5); null otherwise.
+  // A trial vehicle granted by a watched video takes the driven one's place (rewards::grantTrial).
+  // The stored vehicle choice is untouched: the trial lasts until the gameplay scene loads again.
+  void swapInTrialVehicle(int index);
+  // Course roots, vehicle start markers and camera start markers of a mode; null otherwise.
   const std::vector<Ref<GameObject>>* levelsOfMode(int mode) const;
   const std::vector<Ref<GameObject>>* vehicleStartsOfMode(int mode) const;
   const std::vector<Ref<GameObject>>* cameraStartsOfMode(int mode) const;
@@ -101,6 +109,8 @@ class GamePlayManager : public Component, public GamePlayManagerStatics {
   void pauseLevel(bool fullScreenAd);
   bool paused() const;
   bool leaving() const;  // the loading screen is up
+
+  rewards::Subscription trialGrants_;  // while this is the live controller
 };
 
 }  // namespace patrol

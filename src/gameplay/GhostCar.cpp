@@ -17,6 +17,7 @@
 #include "state/Facts.h"
 #include "state/Handover.h"
 #include "state/Keys.h"
+#include "state/LevelTimes.h"
 
 namespace patrol {
 
@@ -163,8 +164,13 @@ void GhostCar::load(int mode, int level) {
   std::string why = f.why;
   if (f.status == os::FileStatus::Ok && ghostfile::decode(f.text, mode, level, replay_, why)) {
     const GamePlayManager* gm = GamePlayManager::instance.get();
-    if (!gm || replay_.vehicle >= static_cast<int>(gm->_cars.size())) {
-      why = "its vehicle " + std::to_string(replay_.vehicle) + " is not in the garage";
+    // A run that ended between the record's commit and its ghost's leaves the ghost of an
+    // earlier best time: only the ghost of the best time saved is replayed.
+    const std::int32_t best = Engine::get().store().getInt(keys::BestTimeMs(mode, level));
+    if (replay_.timeMs != best || !gm || replay_.vehicle >= static_cast<int>(gm->_cars.size())) {
+      why = replay_.timeMs != best ? "its time " + levelrecord::formatTime(replay_.timeMs) + " is not the best time saved (" +
+                                         (best > 0 ? levelrecord::formatTime(best) : std::string("none")) + ")"
+                                   : "its vehicle " + std::to_string(replay_.vehicle) + " is not in the garage";
       replay_ = GhostRun{};
       Engine::get().log().warning("ghost " + file.substr(file.find_last_of('/') + 1) + " refused: " + why +
                                   "; the level is driven without a ghost");
@@ -267,9 +273,18 @@ void GhostCar::saveBest(int mode, int level, std::int32_t timeMs) {
   recording_.level = level;
   recording_.timeMs = timeMs;
   const std::string file = ghostfile::path(dir, mode, level);
+  // Written once the best time it belongs to is on disk, and tried again while the disk is
+  // full or read-only; given up when a later run beats it first.
+  const std::string bestKey = keys::BestTimeMs(mode, level);
+  auto when = [bestKey, timeMs] {
+    Engine* e = Engine::current();
+    if (!e || e->store().getInt(bestKey) != timeMs) return os::WriteWhen::Never;
+    return e->store().notSavingReason().empty() ? os::WriteWhen::Now : os::WriteWhen::Later;
+  };
   std::string why;
-  if (!os::replaceRegularFile(file, ghostfile::encode(recording_), why))
-    Engine::get().log().warning("ghost " + file.substr(file.find_last_of('/') + 1) + " not saved: " + why);
+  if (!os::replaceOrKeep(file, ghostfile::encode(recording_), why, when) && os::isKept(file))
+    Engine::get().log().warning("ghost " + file.substr(file.find_last_of('/') + 1) + " not saved yet: " + why +
+                                "; it is tried again");
 }
 
 // Automation: dump member "ghost": the replayed ghost of the level being played (null when

@@ -13,9 +13,13 @@
 //   sample count (u32 each), then per sample position x y z and rotation x y z w (float32),
 //   then an FNV-1a checksum (u32) of everything before it.
 // It is written to a temporary file and renamed over the old one, so a crash leaves the old
-// ghost or the new one, never half of one. A file that is damaged in any way (short, long,
-// another version or level, a bad checksum, numbers that are not finite) is refused with one
-// log line and the level is driven without a ghost.
+// ghost or the new one, never half of one; a temporary left by a crash is removed at the next
+// start. It is written after the level's outcome is committed (while the store cannot save,
+// it waits, and is tried again like a write that met a full disk), and it is replayed only
+// when its time is the best time saved: a crash between the two leaves an older ghost that is
+// not shown. A file that is damaged in any way (short, long, another version or level, a bad
+// checksum, numbers that are not finite) is refused with one log line and the level is driven
+// without a ghost.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -5,7 +5,6 @@
 
 #include "gameplay/Course.h"
 #include "gameplay/GamePlayManager.h"
-#include "gameplay/GhostCar.h"
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
 #include "platform/store/SettingsStore.h"
@@ -77,8 +76,6 @@ bool LevelClock::recordCompletion(int mode, int level) {
     Engine::get().log().info("level " + std::to_string(level) + " of mode " + std::to_string(mode) + " in " +
                              levelrecord::formatTime(ms) + ", " + std::to_string(earned) + " stars" +
                              (record ? ", a new best time" : ", best " + levelrecord::formatTime(best)));
-    if (record)
-      if (GhostCar* g = GhostCar::instance.get()) g->saveBest(mode, level, ms);
   }
   if (Text* t = timeText.get()) t->text = "TIME " + levelrecord::formatTime(ms);
   if (Text* t = bestText.get()) t->text = "BEST " + levelrecord::formatTime(best);

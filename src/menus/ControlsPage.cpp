@@ -8,6 +8,7 @@
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/InputBindings.h"
+#include "platform/os/DataFile.h"
 #include "state/Keys.h"
 
 namespace patrol {
@@ -102,6 +103,7 @@ void ControlsPage::update() {
         capturing = -1;
         if (b.rebind(dir, key)) {
           if (b.saveToGame()) e.log().info("controls: " + dir + " is now '" + key + "'");
+          else if (os::isKept(bindingsFile())) e.log().warning("controls: " + dir + " is now '" + key + "'; input.json is saved when it can be written");
           else e.log().error("controls: " + dir + " is now '" + key + "' but input.json could not be written");
         }
       }

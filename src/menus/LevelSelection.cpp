@@ -53,23 +53,13 @@ bool LevelSelection::pendingPopup(const std::string& key) {
 
 void LevelSelection::update() {
   if (isActive(earning)) showNumber(earning, readInt(keys::TotalEarning));
-  if (readInt(keys::Unlockmode(3)) == 1) {
-    setActive(lvl3modelockimage, false);
-    pendingPopup(keys::CashRewarded(2));
-  }
-  if (readInt(keys::Unlockmode(2)) == 1) {
-    setActive(lvl2modelockimage, false);
-    if (pendingPopup(keys::CashRewarded(1))) debugLine("unlock check...");
-  }
-  if (readInt(keys::Unlockmode(4)) == 1) {
-    setActive(lvl4modelockimage, false);
-    pendingPopup(keys::CashRewarded(3));
-  }
-  if (readInt(keys::Unlockmode(5)) == 1) {
-    setActive(lvl5modelockimage, false);
-    pendingPopup(keys::CashRewarded(4));
-  }
-  pendingPopup(keys::CashRewarded(5));
+  // An open mode loses its lock; the bonus of the mode before it, once, shows the reward popup.
+  for (int m = 2; m <= facts::kModes; ++m)
+    if (readInt(keys::Unlockmode(m)) == 1) {
+      setActive(lvlmodelockimage[static_cast<size_t>(m - 1)], false);
+      if (pendingPopup(keys::CashRewarded(m - 1)) && m == 2) debugLine("unlock check...");
+    }
+  pendingPopup(keys::CashRewarded(facts::kModes));
   // Progress diagnostic; written when it changes rather than every frame, to keep the log readable.
   const std::string diag = std::to_string(readInt(keys::LevelsCompletedMode(1))) + " : " + std::to_string(readInt(keys::Unlockmode(2)));
   if (diag != lastDiagnostic_) {
@@ -82,25 +72,11 @@ void LevelSelection::update() {
 
 const Ref<GameObject>& LevelSelection::levelPanel(int mode) const {
   static const Ref<GameObject> none;
-  switch (mode) {
-    case 1: return levelselectionpanel1;
-    case 2: return levelselectionpanel2;
-    case 3: return levelselectionpanel3;
-    case 4: return levelselectionpanel4;
-    case 5: return levelselectionpanel5;
-    default: return none;
-  }
+  return facts::isMode(mode) ? levelselectionpanel[static_cast<size_t>(mode - 1)] : none;
 }
 
 std::vector<Ref<GameObject>>* LevelSelection::lockOverlays(int mode) {
-  switch (mode) {
-    case 1: return &Mode1LockLevels;
-    case 2: return &Mode2LockLevels;
-    case 3: return &Mode3LockLevels;
-    case 4: return &Mode4LockLevels;
-    case 5: return &Mode5LockLevels;
-    default: return nullptr;
-  }
+  return facts::isMode(mode) ? &ModeLockLevels[static_cast<size_t>(mode - 1)] : nullptr;
 }
 
 bool LevelSelection::levelOfButton(const GameObject* button, int& mode, int& level) {
@@ -130,6 +106,12 @@ void LevelSelection::modeSelectionPanel(int modeVal) {
     setActive(showMessageUnlockLevels, true);
     if (Text* t = showMessageUnlockLevels.get()) t->text = facts::mode(modeVal).lockMessage;
     invoke("showHideMessageText", 5.f);
+    return;
+  }
+  if (!levelPanel(modeVal)) {
+    // A mode the scene has no panel for (a mode added to the game but not to this scene).
+    Engine::get().log().error(gameObject()->name() + ": mode " + std::to_string(modeVal) +
+                              " has no level panel (levelselectionpanel" + std::to_string(modeVal) + " is not set)");
     return;
   }
   modeValue = modeVal;
@@ -240,27 +222,19 @@ PATROL_COMPONENT(LevelSelection) {
   t.field("musicAudioSource", &LevelSelection::musicAudioSource);
   t.field("PlayButton", &LevelSelection::PlayButton);
   t.field("lockLevels", &LevelSelection::lockLevels);
-  t.field("Mode1LockLevels", &LevelSelection::Mode1LockLevels);
-  t.field("Mode2LockLevels", &LevelSelection::Mode2LockLevels);
-  t.field("Mode3LockLevels", &LevelSelection::Mode3LockLevels);
-  t.field("Mode4LockLevels", &LevelSelection::Mode4LockLevels);
-  t.field("Mode5LockLevels", &LevelSelection::Mode5LockLevels);
+  for (int m = 1; m <= facts::kModes; ++m)
+    t.field("Mode" + std::to_string(m) + "LockLevels", &LevelSelection::ModeLockLevels, static_cast<size_t>(m - 1));
   t.field("earning", &LevelSelection::earning);
   t.field("levelselectionContentSlide", &LevelSelection::levelselectionContentSlide);
   t.field("alllevelsbtns", &LevelSelection::alllevelsbtns);
   t.field("selectedImage", &LevelSelection::selectedImage);
   t.field("orgImage", &LevelSelection::orgImage);
   t.field("modeselecitonpanel", &LevelSelection::modeselecitonpanel);
-  t.field("levelselectionpanel1", &LevelSelection::levelselectionpanel1);
-  t.field("levelselectionpanel2", &LevelSelection::levelselectionpanel2);
-  t.field("levelselectionpanel3", &LevelSelection::levelselectionpanel3);
-  t.field("levelselectionpanel4", &LevelSelection::levelselectionpanel4);
-  t.field("levelselectionpanel5", &LevelSelection::levelselectionpanel5);
+  for (int m = 1; m <= facts::kModes; ++m)
+    t.field("levelselectionpanel" + std::to_string(m), &LevelSelection::levelselectionpanel, static_cast<size_t>(m - 1));
   t.field("showMessageUnlockLevels", &LevelSelection::showMessageUnlockLevels);
-  t.field("lvl2modelockimage", &LevelSelection::lvl2modelockimage);
-  t.field("lvl3modelockimage", &LevelSelection::lvl3modelockimage);
-  t.field("lvl4modelockimage", &LevelSelection::lvl4modelockimage);
-  t.field("lvl5modelockimage", &LevelSelection::lvl5modelockimage);
+  for (int m = 2; m <= facts::kModes; ++m)
+    t.field("lvl" + std::to_string(m) + "modelockimage", &LevelSelection::lvlmodelockimage, static_cast<size_t>(m - 1));
   t.field("showModeUnlockReward", &LevelSelection::showModeUnlockReward);
   t.op("modeSelectionPanel", &LevelSelection::modeSelectionPanel);
   t.op("levelSelected", &LevelSelection::levelSelected);

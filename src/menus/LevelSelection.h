@@ -3,12 +3,14 @@
 // levels each unlocked up to the highest completed plus one; the one-time bonus popup of a
 // finished mode; a level button records the choice in the hand-over statics and starts the
 // loading screen into "FinalScene".
+#include <array>
 #include <string>
 #include <vector>
 
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/Component.h"
 #include "platform/ui/Ui.h"
+#include "state/Facts.h"
 #include "state/Handover.h"
 
 namespace patrol {
@@ -26,16 +28,18 @@ class LevelSelection : public Component, public LevelSelectionStatics {
   std::vector<Ref<GameObject>> lockLevels;  // no operation reads it
   // Per mode, the lock overlay of each level button (element j: level j+1); each overlay is a
   // child of its level button.
-  std::vector<Ref<GameObject>> Mode1LockLevels, Mode2LockLevels, Mode3LockLevels, Mode4LockLevels, Mode5LockLevels;
+  // Element m-1 is field "Mode{m}LockLevels".
+  std::array<std::vector<Ref<GameObject>>, facts::kModes> ModeLockLevels;
   Ref<Text> earning;
   Ref<GameObject> levelselectionContentSlide;  // no operation reads it
   std::vector<Ref<Button>> alllevelsbtns;      // buttons whose image selectedLevelImg switches
   SpriteRef selectedImage;
   SpriteRef orgImage;
   Ref<GameObject> modeselecitonpanel;
-  Ref<GameObject> levelselectionpanel1, levelselectionpanel2, levelselectionpanel3, levelselectionpanel4, levelselectionpanel5;
+  std::array<Ref<GameObject>, facts::kModes> levelselectionpanel;  // element m-1: "levelselectionpanel{m}"
   Ref<Text> showMessageUnlockLevels;
-  Ref<GameObject> lvl2modelockimage, lvl3modelockimage, lvl4modelockimage, lvl5modelockimage;
+  // The lock on each mode's card, element m-1: "lvl{m}modelockimage" (the first mode has none).
+  std::array<Ref<GameObject>, facts::kModes> lvlmodelockimage;
   Ref<GameObject> showModeUnlockReward;
 
   void awake() override;

@@ -7,6 +7,7 @@
 #include "menus/VehicleSelection.h"
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
+#include "state/Facts.h"
 #include "state/Keys.h"
 
 namespace patrol {
@@ -15,7 +16,9 @@ using namespace menus;
 
 namespace {
 
-bool owned(int index) { return index >= 0 && index <= 14 && readInt(keys::VehicleOwned(index)) == 1; }
+bool owned(const VehicleSelection& g, int index) {
+  return facts::isVehicleIn(index, g.vehicleCount()) && readInt(keys::VehicleOwned(index)) == 1;
+}
 
 }  // namespace
 
@@ -23,10 +26,10 @@ void PurchaseConfirm::Ask() {
   VehicleSelection* g = garage.get();
   if (!g) return;
   const int i = g->activeObjectIdx;
-  const bool priced = i >= 1 && i <= 14 && static_cast<size_t>(i) < g->prices.size() && g->prices[i] >= 0;
+  const bool priced = i >= 1 && i < g->vehicleCount() && g->prices[static_cast<size_t>(i)] >= 0;
   const std::int32_t cash = readInt(keys::TotalEarning);
   // Nothing to confirm: the garage's own rule answers (the notice when the cash is short).
-  if (!priced || owned(i) || cash < g->prices[i]) {
+  if (!priced || owned(*g, i) || cash < g->prices[i]) {
     g->Buy();
     return;
   }
@@ -49,9 +52,9 @@ void PurchaseConfirm::Confirm() {
   if (!g) return;
   // The vehicle on the card is the one on show (the card covers the step buttons).
   if (i != g->activeObjectIdx) return;
-  const bool before = owned(i);
+  const bool before = owned(*g, i);
   g->Buy();
-  if (!before && owned(i)) celebrate(i);
+  if (!before && owned(*g, i)) celebrate(i);
 }
 
 void PurchaseConfirm::Cancel() {

@@ -36,6 +36,7 @@ void from_json(const nlohmann::json& j, VehicleInfo& v) {
 
 void VehicleSelection::awake() {
   instance.reset(this);
+  noticeLent_ = rewards::lendNotice([this] { return msgerrortext.get(); });
   // The three tables come from the scene (the vehicle table); a mismatch is a content fault.
   const std::string where = gameObject()->path() + ": VehicleSelection";
   if (prices.size() != vehicleList.size() || vehicleInfo_List.size() != vehicleList.size())
@@ -48,12 +49,14 @@ void VehicleSelection::awake() {
 
 void VehicleSelection::onDestroy() {
   if (instance.get() == this) instance.reset();
+  noticeLent_.reset();
 }
 
 // Each time the garage is enabled (at scene start, before the first frame).
 void VehicleSelection::onEnable() {
   showrewardedvideobool = false;
   instance.reset(this);
+  noticeLent_ = rewards::lendNotice([this] { return msgerrortext.get(); });
   Engine::get().listenerVolume = 1.f;
   showNumber(totalEarningTxt, readInt(keys::TotalEarning));
   writeInt(keys::VehicleOwned(0), 1);

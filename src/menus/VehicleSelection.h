@@ -12,6 +12,7 @@
 #include "platform/engine/Component.h"
 #include "platform/ui/Ui.h"
 #include "state/Handover.h"
+#include "state/Rewards.h"
 
 namespace patrol {
 
@@ -90,6 +91,8 @@ class VehicleSelection : public Component, public VehicleSelectionStatics {
   void ownedView();
   void lockedView();
   void playInteractable();
+
+  rewards::Subscription noticeLent_;  // msgerrortext, for the ad service's no-video notice
 };
 
 }  // namespace patrol

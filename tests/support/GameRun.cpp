@@ -16,10 +16,16 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/store/SqliteStore.h"
+#include "platform/vehicle/VehicleTable.h"
 
 namespace patrol::test {
 
 namespace fs = std::filesystem;
+
+int vehicleRows() {
+  std::vector<std::string> errors;
+  return static_cast<int>(VehicleTable::load(std::string(PATROL_CONTENT_DIR) + "/vehicles.json", errors).size());
+}
 
 std::string freshDir(const std::string& tag) {
   static std::atomic<int> n{0};

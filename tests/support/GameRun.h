@@ -38,6 +38,8 @@ struct GameOptions {
 GameRun runGame(const std::string& script, const GameOptions& opts = {});
 // A fresh empty folder under the test temp dir.
 std::string freshDir(const std::string& tag = "data");
+// The rows of the game's vehicle table (content/vehicles.json): the garage's vehicle count.
+int vehicleRows();
 // Writes a settings store (the game's own file format) holding these values.
 void seedStore(const std::string& dataDir, const std::vector<std::pair<std::string, int>>& values);
 // The first live component of a type in a dump ({} if none).

@@ -15,12 +15,14 @@ import json
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import facts  # noqa: E402
+
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 SCENE = os.path.join(ROOT, "content", "scenes", "FinalScene.json")
 UI = os.path.join(ROOT, "content", "scenes", "parts", "finalscene_ui.json")
 
-VEHICLES = 15
-TRIAL = [3, 4, 6, 7, 11, 14]  # the trial-car panel's vehicles
+TRIAL = facts.TRIAL  # the trial-car panel's vehicles
 
 NAVY = "#0c1428"
 PANEL = "#0c1428e0"
@@ -409,8 +411,8 @@ def ui_doc():
 
 def course_paths(leaf=None):
     out = {}
-    for m in range(1, 6):
-        out[m] = [f"Courses/Mode{m}Level{n}" + (f"/{leaf}" if leaf else "") for n in range(1, 11)]
+    for m in facts.MODES:
+        out[m] = [f"Courses/Mode{m}Level{n}" + (f"/{leaf}" if leaf else "") for n in facts.LEVELS]
     return out
 
 
@@ -424,7 +426,7 @@ def manager():
         "mountainsMat": [],
         "directionalLightSettings": "Sun",
         "_camera": "MainCamera",
-        "_cars": [f"Cars/Car{i}" for i in range(VEHICLES)],
+        "_cars": {"$data": "vehicles.json", "pointer": "/vehicles", "each": "Cars/Car${index}"},
         "levelFailPanel": "Canvas/FailPanel",
         "levelPausePanel": "Canvas/PausePanel",
         "LevelCompletePanel": "Canvas/CompletePanel",
@@ -444,11 +446,11 @@ def manager():
         "totalcoinsonlevelwin": "Canvas/HUD/CashBadge/CashLabel",
     }
     roots, starts, cams = course_paths(), course_paths("VehicleStart"), course_paths("CameraStart")
-    for m in range(1, 6):
+    for m in facts.MODES:
         c[f"mode{m}levels"] = roots[m]
-    for m in range(1, 6):
+    for m in facts.MODES:
         c[f"_positionInEachLevelMode{m}"] = starts[m]
-    for m in range(1, 6):
+    for m in facts.MODES:
         c[f"_cameraPositionMode{m}"] = cams[m]
     return {"name": "GameManager", "components": [c]}
 
@@ -465,7 +467,7 @@ def cars():
             {"type": "AudioSource", "clip": "chime", "volume": 0.9},
             {"type": "CrashFeedback", "flash": "Canvas/HitFlash", "crunch": "Audio/Crash"},
         ]}
-    return {"name": "Cars", "children": [{"repeat": {"var": "n", "from": 0, "to": VEHICLES - 1}, "object": car}]}
+    return {"name": "Cars", "children": [{"repeat": {"var": "n", "over": {"$data": "vehicles.json", "pointer": "/vehicles"}}, "object": car}]}
 
 
 def scene_doc(weather_particles):

@@ -16,6 +16,12 @@ void LoadLocation::fail(const std::string& message) const {
   throw ContentError(file, objectPath, fieldName, message);
 }
 
+bool LoadLocation::isLeftOut(const std::string& path) const {
+  for (const std::string& p : *leftOut)
+    if (path.size() >= p.size() && path.compare(0, p.size(), p) == 0 && (path.size() == p.size() || path[p.size()] == '/')) return true;
+  return false;
+}
+
 void LoadContext::runDeferred() {
   auto pending = std::move(deferred);
   deferred.clear();
@@ -118,7 +124,7 @@ void FieldTraits<Ref<GameObject>>::load(const json& j, LoadContext& ctx, Ref<Gam
   Ref<GameObject>* target = &out;
   ctx.defer([target, path](LoadLocation& c) {
     GameObject* o = c.resolvePath(path);
-    if (!o) c.fail("no object at path '" + path + "'");
+    if (!o && !c.isLeftOut(path)) c.fail("no object at path '" + path + "'");
     target->reset(o);
   });
 }

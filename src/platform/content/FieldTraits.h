@@ -3,6 +3,7 @@
 // automation dump. Object and component references are paths from the scene root,
 // resolved after every object of the file exists.
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -27,6 +28,10 @@ class ContentError : public std::runtime_error {
 struct LoadLocation {
   std::string file, objectPath, component, field;
   std::function<GameObject*(const std::string&)> resolvePath;
+  // Paths of the objects a "pick" left out of this load (shared by the copies of a load's
+  // context): a reference to one of them, or to anything below it, is null rather than an error.
+  std::shared_ptr<std::vector<std::string>> leftOut = std::make_shared<std::vector<std::string>>();
+  bool isLeftOut(const std::string& path) const;
   [[noreturn]] void fail(const std::string& message) const;
 };
 
@@ -148,6 +153,10 @@ struct FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     Ref<T>* target = &out;
     ctx.defer([target, path](LoadLocation& c) {
       GameObject* o = c.resolvePath(path);
+      if (!o && c.isLeftOut(path)) {
+        target->reset();
+        return;
+      }
       if (!o) c.fail("no object at path '" + path + "'");
       T* comp = o->getComponent<T>();
       if (!comp) c.fail("object '" + path + "' has no component of the expected type");

@@ -8,7 +8,10 @@
 //     t.field("btnClick", &MainMenu::btnClick);
 //     t.op("SetSound", &MainMenu::SetSound);
 //   }
+#include <array>
+#include <cstddef>
 #include <functional>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -75,6 +78,22 @@ class TypeBuilder {
           FieldTraits<F>::load(j, ctx, static_cast<B&>(static_cast<C&>(c)).*member);
         },
         [member](const Component& c) { return FieldTraits<F>::dump(static_cast<const B&>(static_cast<const C&>(c)).*member); }});
+    return *this;
+  }
+  // One element of an array member as a field of its own (a family of fields such as
+  // "mode1levels", "mode2levels", .. kept in one array).
+  template <class F, std::size_t N, class B>
+    requires std::is_base_of_v<B, C>
+  TypeBuilder& field(std::string name, std::array<F, N> B::*member, std::size_t i) {
+    if (i >= N) throw std::out_of_range("field " + name + ": element " + std::to_string(i) + " of " + std::to_string(N));
+    t_.fields.push_back(FieldInfo{
+        std::move(name),
+        [member, i](Component& c, const json& j, LoadContext& ctx) {
+          FieldTraits<F>::load(j, ctx, (static_cast<B&>(static_cast<C&>(c)).*member)[i]);
+        },
+        [member, i](const Component& c) {
+          return FieldTraits<F>::dump((static_cast<const B&>(static_cast<const C&>(c)).*member)[i]);
+        }});
     return *this;
   }
   TypeBuilder& op(const char* name, void (C::*fn)()) {

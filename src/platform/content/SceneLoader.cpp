@@ -1,5 +1,6 @@
 #include "platform/content/SceneLoader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -27,7 +28,7 @@ using Vars = std::map<std::string, json>;
 // What one file may ask of the loader, far beyond any scene of the game (the deepest file nests
 // 21 levels, the largest scene builds a few thousand objects): a template that uses itself or
 // "repeat"s inside "repeat"s must end in an error, not a stack overflow or a loop for ever.
-constexpr int kMaxJsonDepth = 256;      // arrays and objects within each other, per file
+constexpr int kMaxJsonDepth = kMaxContentNesting;  // arrays and objects within each other, per file
 constexpr int kMaxObjectDepth = 128;    // objects within objects, template uses counted
 constexpr size_t kMaxFileBytes = 64u << 20;  // the largest content file read (the courses are about 0.6 MB)
 constexpr size_t kMaxBuilt = 200000;    // objects and repetitions, includes counted
@@ -44,15 +45,7 @@ struct BuildState {
 
 // Copying, substituting and building are recursive: nesting is checked first, without recursion.
 void checkNesting(const json& doc, const std::string& file) {
-  std::vector<std::pair<const json*, int>> stack{{&doc, 1}};
-  while (!stack.empty()) {
-    auto [j, depth] = stack.back();
-    stack.pop_back();
-    if (!j->is_structured()) continue;
-    if (depth > kMaxJsonDepth)
-      throw ContentError(file, "", "", "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-    for (const json& e : *j) stack.emplace_back(&e, depth + 1);
-  }
+  if (!nestedWithinLimit(doc)) throw ContentError(file, "", "", "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
 }
 
 void countBuilt(BuildState& st) {
@@ -94,7 +87,7 @@ bool holdsVariables(const json& j) {
   }
   if (j.is_object()) {
     for (auto& [k, v] : j.items())
-      if (k != "children" && k != "object" && holdsVariables(v)) return true;
+      if (k != "children" && k != "object" && !(k == "each" && j.contains("$data")) && holdsVariables(v)) return true;
   }
   return false;
 }
@@ -129,8 +122,10 @@ json substitute(const json& j, const Vars& vars, BuildState& st) {
   }
   if (j.is_object()) {
     json o = json::object();
-    // Nested object specs are substituted when they are built, with the variables in force there.
-    for (auto& [k, v] : j.items()) o[k] = (k == "children" || k == "object") ? v : substitute(v, vars, st);
+    // Nested object specs are substituted when they are built, with the variables in force there;
+    // a data value's "each" with the place of each record.
+    for (auto& [k, v] : j.items())
+      o[k] = (k == "children" || k == "object" || (k == "each" && j.contains("$data"))) ? v : substitute(v, vars, st);
     return o;
   }
   return j;
@@ -173,6 +168,13 @@ json resolveData(const json& v, BuildState& st) {
       if (!e.contains(key)) throw ContentError(dataFile, record, key, "missing" + askedBy);
       out.push_back(e[key]);
     }
+    doc = out;
+  }
+  if (v.contains("each")) {
+    // One value per record, with ${index} its place in the array.
+    if (!doc.is_array()) st.ctx.fail("\"each\" needs \"$data\" to name an array");
+    json out = json::array();
+    for (size_t i = 0; i < doc.size(); ++i) out.push_back(substitute(v["each"], Vars{{"index", static_cast<long long>(i)}}, st));
     doc = out;
   }
   return doc;
@@ -230,7 +232,7 @@ std::unique_ptr<GameObject> buildObject(const json& rawSpec, const Vars& vars, G
   st.ctx.objectPath = savedPath.empty() ? name : savedPath + "/" + name;
   st.ctx.component.clear();
   st.ctx.field.clear();
-  static const char* known[] = {"name", "tag", "active", "position", "rotation", "scale", "components", "children", "comment"};
+  static const char* known[] = {"name", "tag", "active", "position", "rotation", "scale", "components", "children", "pick", "comment"};
   for (auto& [k, v] : spec.items()) {
     bool ok = false;
     for (auto* kn : known) ok = ok || k == kn;
@@ -310,8 +312,29 @@ std::unique_ptr<GameObject> buildObject(const json& rawSpec, const Vars& vars, G
       st.ctx.field = "children";
       st.ctx.fail("expected an array of objects");
     }
+    // "pick": of the children, only the one the game chose for this load is built, when the
+    // game has chosen one of them (a gameplay load builds the course it plays, not all fifty).
+    std::string picked;
+    if (spec.contains("pick")) {
+      st.ctx.field = "pick";
+      if (!spec["pick"].is_string()) st.ctx.fail("expected the name of a load choice");
+      st.ctx.field.clear();
+      picked = SceneLoader::choice(spec["pick"].get<std::string>());
+    }
+    auto named = [](const json& c, const std::string& n) {
+      return c.is_object() && c.contains("name") && c["name"].is_string() && c["name"].get_ref<const std::string&>() == n;
+    };
+    if (!picked.empty() && std::none_of(children.begin(), children.end(), [&](const json& c) { return named(c, picked); }))
+      picked.clear();  // a choice that names none of them: all are built
     std::vector<std::unique_ptr<GameObject>> kids;
-    for (auto& c : children) buildInto(c, vars, raw, kids, st);
+    for (auto& c : children) {
+      if (!picked.empty() && !named(c, picked)) {
+        if (c.is_object() && c.contains("name") && c["name"].is_string())
+          st.ctx.leftOut->push_back(st.ctx.objectPath + "/" + c["name"].get<std::string>());
+        continue;
+      }
+      buildInto(c, vars, raw, kids, st);
+    }
     for (auto& k : kids) raw->addChild(std::move(k));
   }
   st.ctx.objectPath = savedPath;
@@ -322,11 +345,24 @@ void buildInto(const json& spec, const Vars& vars, GameObject* parent, std::vect
                BuildState& st) {
   if (spec.is_object() && spec.contains("repeat")) {
     const json& r = spec["repeat"];
-    if (!r.is_object() || !r.contains("var") || !r["var"].is_string() || !r.contains("from") || !r["from"].is_number_integer() ||
-        !r.contains("to") || !r["to"].is_number_integer())
-      st.ctx.fail("\"repeat\" needs {\"var\": name, \"from\": int, \"to\": int}");
+    // "over": the places of an array from a data file, from "from" (0 unless given) to its last.
+    const bool over = r.is_object() && r.contains("over");
+    if (!r.is_object() || !r.contains("var") || !r["var"].is_string() ||
+        (over ? r.contains("from") && !r["from"].is_number_integer()
+              : !r.contains("from") || !r["from"].is_number_integer() || !r.contains("to") || !r["to"].is_number_integer()))
+      st.ctx.fail("\"repeat\" needs {\"var\": name, \"from\": int, \"to\": int} or {\"var\": name, \"over\": {\"$data\": ...}}");
     if (!spec.contains("object")) st.ctx.fail("\"repeat\" needs an \"object\"");
-    const long long from = r["from"].get<long long>(), to = r["to"].get<long long>();
+    long long from = 0, to = 0;
+    if (over) {
+      if (!r["over"].is_object() || !r["over"].contains("$data")) st.ctx.fail("\"repeat\" \"over\" needs {\"$data\": file, \"pointer\": ...}");
+      const json list = resolveData(r["over"], st);
+      if (!list.is_array()) st.ctx.fail("\"repeat\" \"over\" needs an array");
+      from = r.contains("from") ? r["from"].get<long long>() : 0;
+      to = static_cast<long long>(list.size()) - 1;
+    } else {
+      from = r["from"].get<long long>();
+      to = r["to"].get<long long>();
+    }
     // (counted in unsigned arithmetic: the ends may be any 64-bit numbers)
     const unsigned long long count =
         to < from ? 0 : static_cast<unsigned long long>(to) - static_cast<unsigned long long>(from) + 1;
@@ -367,6 +403,20 @@ void buildInto(const json& spec, const Vars& vars, GameObject* parent, std::vect
 
 }  // namespace
 
+namespace {
+std::map<std::string, std::function<std::string()>>& choosers() {
+  static std::map<std::string, std::function<std::string()>> c;
+  return c;
+}
+}  // namespace
+
+void SceneLoader::setChooser(const std::string& key, std::function<std::string()> choose) { choosers()[key] = std::move(choose); }
+
+std::string SceneLoader::choice(const std::string& key) {
+  auto it = choosers().find(key);
+  return it == choosers().end() || !it->second ? std::string() : it->second();
+}
+
 json SceneLoader::readJson(const std::string& path) const {
   // Content paths stay inside the content folder.
   fs::path p(path);
@@ -397,6 +447,18 @@ json SceneLoader::readJson(const std::string& path) const {
     // the parser's other refusals, such as a number too large for a double ("1e400")
     throw ContentError(path, "", "", std::string("cannot be read: ") + e.what());
   }
+}
+
+bool nestedWithinLimit(const json& doc) {
+  std::vector<std::pair<const json*, int>> stack{{&doc, 1}};
+  while (!stack.empty()) {
+    auto [j, depth] = stack.back();
+    stack.pop_back();
+    if (!j->is_structured()) continue;
+    if (depth > kMaxContentNesting) return false;
+    for (const json& e : *j) stack.emplace_back(&e, depth + 1);
+  }
+  return true;
 }
 
 std::unique_ptr<Scene> SceneLoader::load(const std::string& sceneName) const {

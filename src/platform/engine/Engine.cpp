@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/os/Os.h"
 #include "platform/store/SettingsStore.h"
 
 namespace patrol {
@@ -80,6 +81,9 @@ bool Engine::loadSceneNow(const std::string& name) {
   }
   if (!next) return fail("not found");
   setScene(std::move(next));
+  // The old scene and the new one's parsed file are freed by now (most of a scene's memory is
+  // taken once, at its load).
+  os::releaseFreedMemory();
   return true;
 }
 

@@ -15,6 +15,9 @@ namespace patrol {
 using json = nlohmann::json;
 
 namespace {
+// The largest input.json read; the game never writes a larger one, so what it saves it reads.
+constexpr std::size_t kMaxFileBytes = 1u << 20;
+
 // Key names are compared as SDL gives them, lower case ("Left Shift" is "left shift").
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -96,7 +99,7 @@ InputBindings InputBindings::fromJson(const json& j) {
 }
 
 InputBindings InputBindings::load(const std::string& file, Log& log) {
-  const os::FileText read = os::readRegularFile(file, 1u << 20);
+  const os::FileText read = os::readRegularFile(file, kMaxFileBytes);
   const std::string name = std::filesystem::path(file).filename().string();
   if (read.status == os::FileStatus::Missing) {
     InputBindings d = defaults();
@@ -113,17 +116,40 @@ InputBindings InputBindings::load(const std::string& file, Log& log) {
     return defaults();
   }
   try {
-    return fromJson(j);
+    InputBindings b = fromJson(j);
+    // Bindings that could not be saved again (a bind would write a file over the limit, which
+    // the next start refuses) are refused now, while the file is left as it is.
+    if (const std::size_t n = b.fileText().size(); n > kMaxFileBytes) {
+      log.error(name + ": its bindings take " + std::to_string(n) + " bytes as the game writes them, more than the " +
+                std::to_string(kMaxFileBytes) + " it reads; using the default key bindings");
+      return defaults();
+    }
+    return b;
   } catch (const std::exception& e) {
     log.error(name + ": " + e.what() + "; using the default key bindings");
     return defaults();
   }
 }
 
-bool InputBindings::save(const std::string& file) const {
-  // Write aside, then rename: a crash never leaves half a file.
-  std::string why;
-  return os::replaceRegularFile(file, toJson().dump(2) + "\n", why);
+std::string InputBindings::fileText() const {
+  // Laid out for editing; without the indentation when that would not fit the limit.
+  const json j = toJson();
+  std::string text = j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  if (text.size() > kMaxFileBytes) text = j.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+  return text;
+}
+
+bool InputBindings::save(const std::string& file, std::string* whyNot) const {
+  // Write aside, then rename: a crash never leaves half a file. A write that fails for now (a
+  // full disk, a read-only folder) is tried again while the game runs.
+  std::string text = fileText(), why;
+  bool ok = false;
+  if (text.size() > kMaxFileBytes)
+    why = "the bindings would take " + std::to_string(text.size()) + " bytes, more than the game reads";
+  else
+    ok = os::replaceOrKeep(file, std::move(text), why);
+  if (whyNot) *whyNot = why;
+  return ok;
 }
 
 float InputBindings::keyAxis(const std::string& axis, const std::set<std::string>& held) const {

@@ -34,7 +34,11 @@ class InputBindings {
   // From a file; a missing file gets the defaults written to it; a bad one is logged
   // (naming the file and the entry) and the defaults are used, the file left as it is.
   static InputBindings load(const std::string& file, Log& log);
-  bool save(const std::string& file) const;
+  // False (with why) when the file could not be written now; a passing fault is tried again
+  // while the game runs (os::replaceOrKeep). Never writes a file larger than load() reads.
+  bool save(const std::string& file, std::string* whyNot = nullptr) const;
+  // The file's text as save() writes it.
+  std::string fileText() const;
   nlohmann::json toJson() const;
   // Throws std::runtime_error naming the entry on bad data.
   static InputBindings fromJson(const nlohmann::json& j);

@@ -10,6 +10,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/InputBindings.h"
 #include "platform/host/Host.h"
+#include "platform/os/DataFile.h"
 
 namespace patrol {
 
@@ -25,7 +26,11 @@ std::string bind(const std::vector<std::string>& args) {
   if (key.size() >= 2 && key.front() == '"' && key.back() == '"') key = key.substr(1, key.size() - 2);
   InputBindings& b = e->input().bindings();
   if (!b.rebind(args[0], key)) return "bind: no axis direction '" + args[0] + "' (Horizontal+, Vertical-, ...)";
-  return b.save(g_bindingsFile) ? std::string() : "bind: cannot write " + g_bindingsFile;
+  std::string why;
+  if (b.save(g_bindingsFile, &why)) return {};
+  if (!os::isKept(g_bindingsFile)) return "bind: cannot write " + g_bindingsFile + ": " + why;
+  e->log().warning("input.json not saved yet: " + why + "; it is tried again");
+  return {};
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 #include "platform/backend/Backend.h"
 #include "platform/engine/Engine.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace patrol::os {
 
 namespace {
@@ -104,6 +108,12 @@ bool pendingShare(ShareRequest& out) {
 void clearPendingShare() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_hasPending = false;
+}
+
+void releaseFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
 }
 
 double displayRate() { return backend::displayRate(); }

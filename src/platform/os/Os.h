@@ -27,6 +27,9 @@ std::string defaultDataDir();
 // Frames a second of the display the window opened on: its refresh rate where the driver
 // tells it (a virtual X server reports 0 or nonsense), else 60.
 double displayRate();
+// Gives the pages the allocator holds empty back to the system (after a load has freed what it
+// built from), instead of keeping them for later allocations.
+void releaseFreedMemory();
 // Percent-encodes everything but unreserved characters (RFC 3986).
 std::string percentEncode(const std::string& text);
 

@@ -206,13 +206,18 @@ void PhysicsWorld::fixedStep(float dt) {
   if (dt <= 0.f) return;
   m.makeWorld();
   m.resolveOwners();
+  // Static colliders new since the last step: their shapes first, the trees of the triangle
+  // meshes side by side on worker threads (a course's road and barriers are about 20 ms of
+  // tree building on one core), then each into the world in the order of the list, as one by
+  // one, so the broad phase and the run are the same.
+  std::vector<Impl::ColliderEntry*> fresh, trees;
   for (Impl::ColliderEntry* ce : m.colliders) {
     Impl::ColliderEntry& c = *ce;
     const bool trigger = c.c->isTrigger;
     if (trigger != c.listedTrigger) m.rolesDirty = true;  // switched by hand
     if (trigger || c.owner) continue;
     if (!c.object) {
-      m.buildStatic(c);
+      if (m.makeStaticShape(c, &trees)) fresh.push_back(&c);
     } else if (c.box) {
       // A static box moved by hand: built again where it is now.
       GameObject* o = c.c->gameObject();
@@ -232,6 +237,8 @@ void PhysicsWorld::fixedStep(float dt) {
       }
     }
   }
+  Impl::buildTrees(trees);
+  for (Impl::ColliderEntry* c : fresh) m.addStatic(*c);
   for (size_t i = 0; i < m.bodies.size(); ++i) {
     m.ensureBody(*m.bodies[i]);
     m.syncIn(*m.bodies[i]);

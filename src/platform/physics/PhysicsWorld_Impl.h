@@ -159,6 +159,7 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btTriangleMesh> mesh;
     std::unique_ptr<btCollisionObject> object;
+    btTransform staticTransform;  // where the shape stands (identity for world-space triangles)
     Vec3 pos{0.f};
     Quat rot{1.f, 0.f, 0.f, 0.f};
     std::uint64_t poseFrom = 0;  // the object's world version when pos and rot were taken
@@ -230,6 +231,11 @@ struct PhysicsWorld::Impl {
   void ensureBody(BodyEntry& e);
   void dropBody(BodyEntry& e);
   void buildStatic(ColliderEntry& c);
+  // buildStatic in two halves: the shape (a triangle mesh's tree left to `trees` when given),
+  // then the collision object in the world.
+  bool makeStaticShape(ColliderEntry& c, std::vector<ColliderEntry*>* trees);
+  void addStatic(ColliderEntry& c);
+  static void buildTrees(const std::vector<ColliderEntry*>& meshes);
   void dropStatic(ColliderEntry& c);
   void syncIn(BodyEntry& e);
   void syncOut(BodyEntry& e);

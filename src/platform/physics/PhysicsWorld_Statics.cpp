@@ -2,6 +2,9 @@
 // world space, made when first stepped and again when moved or edited.
 #include "platform/physics/PhysicsWorld_Impl.h"
 
+#include <thread>
+#include <vector>
+
 namespace patrol {
 
 using namespace physics_world;
@@ -53,7 +56,11 @@ const MeshSource* PhysicsWorld::Impl::ColliderEntry::meshSource() {
 }
 
 void PhysicsWorld::Impl::buildStatic(ColliderEntry& c) {
-  if (c.object || c.c->isTrigger || c.owner) return;
+  if (makeStaticShape(c, nullptr)) addStatic(c);
+}
+
+bool PhysicsWorld::Impl::makeStaticShape(ColliderEntry& c, std::vector<ColliderEntry*>* trees) {
+  if (c.object || c.c->isTrigger || c.owner) return false;
   GameObject* o = c.c->gameObject();
   c.pos = o->position();
   c.rot = o->rotation();
@@ -76,7 +83,10 @@ void PhysicsWorld::Impl::buildStatic(ColliderEntry& c) {
       addSplit(*c.mesh, corner(f[0]), corner(f[1]), corner(f[2]), 16.f);
       addSplit(*c.mesh, corner(f[0]), corner(f[2]), corner(f[3]), 16.f);
     }
-    c.shape = std::make_unique<btBvhTriangleMeshShape>(c.mesh.get(), true);
+    if (trees)
+      trees->push_back(&c);
+    else
+      c.shape = std::make_unique<btBvhTriangleMeshShape>(c.mesh.get(), true);
   } else if (box) {
     c.shape = std::make_unique<btBoxShape>(bt(half));
     t.setRotation(bt(c.rot));
@@ -86,7 +96,7 @@ void PhysicsWorld::Impl::buildStatic(ColliderEntry& c) {
     const std::vector<Vec3>* tris = src ? &src->triangles() : nullptr;
     if (!tris || tris->size() < 3) {
       Engine::get().log().error("MeshCollider on '" + o->path() + "': no triangles (needs a RoadMesh or a MeshRenderer on the same object)");
-      return;
+      return false;
     }
     c.version = src->meshVersion();
     // World-space vertices: static ground never moves.
@@ -97,10 +107,32 @@ void PhysicsWorld::Impl::buildStatic(ColliderEntry& c) {
     if (c.mesh->getNumTriangles() == 0) {
       Engine::get().log().error("MeshCollider on '" + o->path() + "': every triangle is degenerate");
       c.mesh.reset();
-      return;
+      return false;
     }
-    c.shape = std::make_unique<btBvhTriangleMeshShape>(c.mesh.get(), true);
+    if (trees)
+      trees->push_back(&c);
+    else
+      c.shape = std::make_unique<btBvhTriangleMeshShape>(c.mesh.get(), true);
   }
+  c.staticTransform = t;
+  return true;
+}
+
+void PhysicsWorld::Impl::buildTrees(const std::vector<ColliderEntry*>& meshes) {
+  auto build = [](ColliderEntry* c) { c->shape = std::make_unique<btBvhTriangleMeshShape>(c->mesh.get(), true); };
+  std::vector<std::thread> workers;
+  for (size_t i = 1; i < meshes.size(); ++i) {
+    if (meshes[i]->mesh->getNumTriangles() < 4000)
+      build(meshes[i]);  // a small tree costs less than a thread
+    else
+      workers.emplace_back(build, meshes[i]);
+  }
+  if (!meshes.empty()) build(meshes[0]);
+  for (std::thread& w : workers) w.join();
+}
+
+void PhysicsWorld::Impl::addStatic(ColliderEntry& c) {
+  const btTransform& t = c.staticTransform;
   c.object = std::make_unique<btCollisionObject>();
   c.object->setCollisionShape(c.shape.get());
   c.object->setWorldTransform(t);

@@ -27,6 +27,42 @@ namespace patrol {
 
 namespace {
 
+// A stable sort that allocates nothing once its buffer has grown (std::stable_sort takes a
+// fresh buffer from the heap on every call): insertion-sorted runs of 16, then merges, through
+// one kept buffer per element type. The order is std::stable_sort's: ties keep their order.
+template <class T>
+std::vector<T>& sortBuffer() {
+  static std::vector<T> buffer;  // main thread: the front ends run there
+  return buffer;
+}
+
+template <class T, class Less>
+void stableSort(std::vector<T>& v, Less less) {
+  const size_t n = v.size();
+  if (n < 2) return;
+  constexpr size_t kRun = 16;
+  for (size_t i = 0; i < n; i += kRun) {
+    const size_t end = std::min(n, i + kRun);
+    for (size_t j = i + 1; j < end; ++j)
+      for (size_t k = j; k > i && less(v[k], v[k - 1]); --k) std::swap(v[k], v[k - 1]);
+  }
+  if (n <= kRun) return;
+  std::vector<T>& other = sortBuffer<T>();
+  other.resize(n);
+  std::vector<T>* from = &v;
+  std::vector<T>* to = &other;
+  for (size_t width = kRun; width < n; width *= 2) {
+    for (size_t i = 0; i < n; i += 2 * width) {
+      const size_t mid = std::min(n, i + width), end = std::min(n, i + 2 * width);
+      std::merge(from->begin() + static_cast<std::ptrdiff_t>(i), from->begin() + static_cast<std::ptrdiff_t>(mid),
+                 from->begin() + static_cast<std::ptrdiff_t>(mid), from->begin() + static_cast<std::ptrdiff_t>(end),
+                 to->begin() + static_cast<std::ptrdiff_t>(i), less);
+    }
+    std::swap(from, to);
+  }
+  if (from != &v) std::copy(from->begin(), from->end(), v.begin());
+}
+
 std::uint8_t unorm(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
 std::int8_t snorm(float v) { return static_cast<std::int8_t>(std::lround(std::clamp(v, -1.f, 1.f) * 127.f)); }
 
@@ -345,7 +381,28 @@ void RenderFrontEnd::chooseViews(int width, int height) {
     v.eye = eyeOf(*c, pc.world);
     f.views.push_back({c, v, c->depth});
   }
-  std::stable_sort(f.views.begin(), f.views.end(), [](const DrawView& a, const DrawView& b) { return a.depth < b.depth; });
+  stableSort(f.views, [](const DrawView& a, const DrawView& b) { return a.depth < b.depth; });
+  // The cube faces of each probe asked to render.
+  f.probeViews.clear();
+  static const Vec3 dirs[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  static const Vec3 ups[6] = {{0, -1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, -1, 0}};
+  for (auto& pp : f.probes) {
+    auto* probe = pp.obj->getComponent<ReflectionProbe>();
+    if (!probe || !probe->pending) continue;
+    ProbeViews& pv = f.probeViews.emplace_back();
+    pv.probe = probe;
+    pv.size = std::clamp(probe->resolution, 16, 512);
+    pv.intensity = probe->intensity;
+    const Vec3 at(pp.world[3]);
+    for (int face = 0; face < 6; ++face) {
+      ViewSetup& v = pv.faces[static_cast<size_t>(face)];
+      v.view = glm::lookAt(at, at + dirs[face], ups[face]);
+      v.projection = glm::perspective(glm::radians(90.f), 1.f, 0.1f, 500.f);
+      v.eye = at;
+      v.drawEffects = false;
+      v.drawMirrors = false;
+    }
+  }
   f.eye = Vec3(0.f);
   f.camRight = Vec3(1, 0, 0);
   f.camUp = Vec3(0, 1, 0);
@@ -444,8 +501,7 @@ void RenderFrontEnd::cull() {
   // mirror, a probe, a second camera) may see them this frame.
   bool otherViews = f.views.size() != 1;
   for (auto& it : f.items) otherViews = otherViews || it.mirror;
-  for (auto& pp : f.probes)
-    if (auto* pr = pp.obj->getComponent<ReflectionProbe>(); pr && pr->pending) otherViews = true;
+  otherViews = otherViews || !f.probeViews.empty();
   const Frustum firstView = f.views.empty() ? Frustum{} : Frustum(f.views.front().view, f.light.fogRange);
   for (DrawItem& it : f.items) {
     it.pass = it.mirror ? DrawPass::Mirror
@@ -475,11 +531,11 @@ void RenderFrontEnd::sortPasses() {
     };
   };
   auto& moving = f.order[static_cast<size_t>(DrawPass::Moving)];
-  std::stable_sort(moving.begin(), moving.end(), byDepth(true));
+  stableSort(moving, byDepth(true));
   auto& reflective = f.order[static_cast<size_t>(DrawPass::Reflective)];
-  std::stable_sort(reflective.begin(), reflective.end(), byDepth(true));
+  stableSort(reflective, byDepth(true));
   auto& trans = f.order[static_cast<size_t>(DrawPass::Transparent)];
-  std::stable_sort(trans.begin(), trans.end(), byDepth(false));
+  stableSort(trans, byDepth(false));
   // Static items in the order of the static batch: those with a texture apart from those
   // without, each by 64 m square, then by their set of levels (views then draw the squares
   // nearest first, see orderStaticPieces).
@@ -497,7 +553,7 @@ void RenderFrontEnd::sortPasses() {
     cells_.push_back({it.layer != kNoTextureLayer ? 1 : 0, static_cast<int>(std::floor(c.x / 64.f)), static_cast<int>(std::floor(c.z / 64.f)),
                       static_cast<int>(found - levelSets_.begin()), i});
   }
-  std::stable_sort(cells_.begin(), cells_.end(), [](const CellItem& a, const CellItem& b) {
+  stableSort(cells_, [](const CellItem& a, const CellItem& b) {
     return std::tie(a.textured, a.x, a.z, a.levels) < std::tie(b.textured, b.x, b.z, b.levels);
   });
   for (size_t k = 0; k < cells_.size(); ++k) statics[k] = cells_[k].item;
@@ -640,7 +696,7 @@ void RenderFrontEnd::orderStaticPieces(const ViewSetup& view, std::vector<IndexR
     const StaticBatchPiece& c = frame_.staticPieces[i];
     if ((textured < 0 || c.textured == (textured == 1)) && fr.sees(c.lo, c.hi)) seen_.push_back({distanceToBox(eye, c.lo, c.hi), i});
   }
-  std::stable_sort(seen_.begin(), seen_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  stableSort(seen_, [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [d, i] : seen_) {
     const StaticBatchPiece& c = frame_.staticPieces[i];
     const int k = c.levelAt(d);

@@ -45,6 +45,7 @@ class Engine;
 class GameObject;
 class Log;
 class ParticleSystem;
+class ReflectionProbe;
 struct MeshData;
 struct TypeInfo;
 
@@ -133,6 +134,16 @@ struct DrawView {
   int depth = 0;
 };
 
+// A reflection probe asked to render (ReflectionProbe::pending): the six faces of its cube seen
+// from where it stands, in the order +x, -x, +y, -y, +z, -z, each 90 degrees square, without
+// effects or mirrors. The back end draws them into the cube, clears pending and counts renders.
+struct ProbeViews {
+  ReflectionProbe* probe = nullptr;
+  int size = 64;  // face size in pixels: the probe's resolution, 16 to 512
+  float intensity = 1.f;
+  std::array<ViewSetup, 6> faces;
+};
+
 struct FrameLighting {
   SkyParams sky;
   Vec3 sunDir{0.f, -1.f, 0.f}, sunColor{0.f};
@@ -193,6 +204,7 @@ struct FrameDrawList {
   std::array<std::vector<std::uint32_t>, kDrawPassCount> order;  // item indices by pass, drawing order (culled ones left out)
   std::vector<DrawView> views;  // lowest depth first
   std::vector<PlacedObject> cameras, lights, particles, shadows, probes;
+  std::vector<ProbeViews> probeViews;  // the probes asked to render this frame, scene order
   FrameLighting light;
   Vec3 eye{0.f};  // the main camera's, for lighting, sorting and particles
   Vec3 camRight{1, 0, 0}, camUp{0, 1, 0};

@@ -92,6 +92,7 @@ namespace patrol::gl {
   X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers)                      \
   X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer)                            \
   X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage)                      \
+  X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)                              \
   X(PFNGLDRAWARRAYSPROC, DrawArrays)                                        \
   X(PFNGLDRAWELEMENTSPROC, DrawElements)
 
@@ -106,5 +107,11 @@ bool loaded();
 // True when the current context is OpenGL ES (shaders are built as "#version 300 es").
 bool isEs();
 void setEs(bool es);
+
+// A program from a vertex and a fragment shader's source, each after the version line of the
+// context ("#version 300 es" with its precisions, or "#version 330 core") and `defines`. 0 on a
+// failure, with `err` saying which shader or the link, prefixed by `what` ("UI ").
+GLuint buildProgram(const char* vertexSrc, const char* fragmentSrc, std::string& err, const std::string& defines = {},
+                    const std::string& what = {});
 
 }  // namespace patrol::gl

@@ -32,50 +32,8 @@ namespace {
 
 // ---------------------------------------------------------------- 1. GL helpers
 
-std::string shaderHeader() {
-  return gl::isEs() ? "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DArray;\nprecision highp samplerCube;\n"
-                    : "#version 330 core\n";
-}
-
-GLuint compile(GLenum type, const char* src, std::string& err, const std::string& defines = {}) {
-  const std::string full = shaderHeader() + defines + src;
-  const char* p = full.c_str();
-  GLuint s = gl::CreateShader(type);
-  gl::ShaderSource(s, 1, &p, nullptr);
-  gl::CompileShader(s);
-  GLint ok = 0;
-  gl::GetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = {};
-    gl::GetShaderInfoLog(s, sizeof log, nullptr, log);
-    err = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
-    gl::DeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
 GLuint program(const char* vs, const char* fs, std::string& err, const std::string& defines = {}) {
-  GLuint v = compile(GL_VERTEX_SHADER, vs, err, defines);
-  if (!v) return 0;
-  GLuint f = compile(GL_FRAGMENT_SHADER, fs, err, defines);
-  if (!f) return 0;
-  GLuint p = gl::CreateProgram();
-  gl::AttachShader(p, v);
-  gl::AttachShader(p, f);
-  gl::LinkProgram(p);
-  gl::DeleteShader(v);
-  gl::DeleteShader(f);
-  GLint ok = 0;
-  gl::GetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = {};
-    gl::GetProgramInfoLog(p, sizeof log, nullptr, log);
-    err = std::string("program: ") + log;
-    gl::DeleteProgram(p);
-    return 0;
-  }
-  return p;
+  return gl::buildProgram(vs, fs, err, defines);
 }
 
 // A vertex buffer with an index buffer, grown as needed and refilled (orphaned) per use.
@@ -177,6 +135,9 @@ struct Renderer::Impl {
     GLint viewProj, eye, fogColor, fog, additive;
   } eu{};
   GLuint texArray = 0, blackCube = 0, probeCube = 0, probeFbo = 0, probeDepth = 0, whiteTex = 0, emptyVao = 0;
+  // The 3D view drawn below the window's resolution (Renderer::setViewScale).
+  GLuint scaledFbo = 0, scaledColor = 0, scaledDepth = 0;
+  int scaledW = 0, scaledH = 0;
   int probeSize = 0;
   float probeIntensity = 0.f;
   // One buffer per pass of the draw list.
@@ -209,6 +170,9 @@ Renderer::~Renderer() {
     if (t) gl::DeleteTextures(1, &t);
   if (m.probeFbo) gl::DeleteFramebuffers(1, &m.probeFbo);
   if (m.probeDepth) gl::DeleteRenderbuffers(1, &m.probeDepth);
+  if (m.scaledFbo) gl::DeleteFramebuffers(1, &m.scaledFbo);
+  for (GLuint rb : {m.scaledColor, m.scaledDepth})
+    if (rb) gl::DeleteRenderbuffers(1, &rb);
   if (m.emptyVao) gl::DeleteVertexArrays(1, &m.emptyVao);
   for (auto& [id, rt] : m.rts) {
     gl::DeleteTextures(1, &rt.tex);
@@ -533,9 +497,7 @@ bool Renderer::draw(int width, int height, bool onlyIfChanged) {
   // A frame that would draw what is on screen already is left out (a probe asked to render
   // draws in any case: its picture is not in the lists).
   const std::uint64_t signature = frameSignature(f, ui_->drawList(), engine_, width, height);
-  bool probePending = false;
-  for (const auto& pp : f.probes)
-    if (auto* probe = pp.obj->getComponent<ReflectionProbe>(); probe && probe->pending) probePending = true;
+  const bool probePending = !f.probeViews.empty();
   if (onlyIfChanged && signature == lastDrawn_ && !f.staticChanged && !probePending) {
     ui_->skip();
     const double prepareMs = stats_.prepareMs;
@@ -555,12 +517,11 @@ bool Renderer::draw(int width, int height, bool onlyIfChanged) {
   m.transBuf.upload(f.transparent, GL_STREAM_DRAW);
   m.effectBuf.upload(f.effects, GL_STREAM_DRAW);
 
-  // --- reflection probes asked to render
-  for (auto& pp : f.probes) {
-    auto* probe = pp.obj->getComponent<ReflectionProbe>();
-    if (!probe || !probe->pending) continue;
+  // --- reflection probes asked to render: their cube faces, from the front end
+  for (const ProbeViews& pv : f.probeViews) {
+    ReflectionProbe* probe = pv.probe;
     probe->pending = false;
-    const int size = std::clamp(probe->resolution, 16, 512);
+    const int size = pv.size;
     if (!m.probeCube || m.probeSize != size) {
       if (!m.probeCube) {
         gl::GenTextures(1, &m.probeCube);
@@ -578,30 +539,50 @@ bool Renderer::draw(int width, int height, bool onlyIfChanged) {
       gl::BindRenderbuffer(GL_RENDERBUFFER, m.probeDepth);
       gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size, size);
     }
-    const Vec3 at(pp.world[3]);
-    static const Vec3 dirs[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    static const Vec3 ups[6] = {{0, -1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, -1, 0}};
     gl::BindFramebuffer(GL_FRAMEBUFFER, m.probeFbo);
     gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m.probeDepth);
     ++m.passDepth;
     for (int face = 0; face < 6; ++face) {
       gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, m.probeCube, 0);
-      ViewSetup v;
-      v.view = glm::lookAt(at, at + dirs[face], ups[face]);
-      v.projection = glm::perspective(glm::radians(90.f), 1.f, 0.1f, 500.f);
-      v.eye = at;
-      v.drawEffects = false;
-      v.drawMirrors = false;
-      drawView(m, *front_, v, size, size, true, stats_);
+      drawView(m, *front_, pv.faces[static_cast<size_t>(face)], size, size, true, stats_);
     }
     --m.passDepth;
     gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
-    m.probeIntensity = probe->intensity;
+    m.probeIntensity = pv.intensity;
     ++probe->renders;
   }
 
-  // --- the cameras, each after the hooks that render their own passes for it
-  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+  // --- the cameras, each after the hooks that render their own passes for it, into the window
+  // or, with a view scale below 1, into a smaller picture scaled up to it afterwards
+  int vw = width, vh = height;
+  GLuint target = 0;
+  if (viewScale_ < 1.f && !f.views.empty()) {
+    vw = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * viewScale_)));
+    vh = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * viewScale_)));
+    if (!m.scaledFbo) {
+      gl::GenFramebuffers(1, &m.scaledFbo);
+      gl::GenRenderbuffers(1, &m.scaledColor);
+      gl::GenRenderbuffers(1, &m.scaledDepth);
+    }
+    gl::BindFramebuffer(GL_FRAMEBUFFER, m.scaledFbo);
+    if (m.scaledW != vw || m.scaledH != vh) {
+      m.scaledW = vw;
+      m.scaledH = vh;
+      gl::BindRenderbuffer(GL_RENDERBUFFER, m.scaledColor);
+      gl::RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, vw, vh);
+      gl::BindRenderbuffer(GL_RENDERBUFFER, m.scaledDepth);
+      gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, vw, vh);
+      gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m.scaledColor);
+      gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m.scaledDepth);
+    }
+    if (gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+      target = m.scaledFbo;
+    } else {
+      vw = width;
+      vh = height;
+    }
+  }
+  gl::BindFramebuffer(GL_FRAMEBUFFER, target);
   if (f.views.empty()) {
     gl::Viewport(0, 0, width, height);
     gl::ClearColor(f.light.sky.horizon.x, f.light.sky.horizon.y, f.light.sky.horizon.z, 1.f);
@@ -617,11 +598,20 @@ bool Renderer::draw(int width, int height, bool onlyIfChanged) {
       if (std::find(RenderObjectHook::all().begin(), RenderObjectHook::all().end(), hook) == RenderObjectHook::all().end()) continue;
       hook->onWillRenderObject(*dv.camera, dv.view);
     }
+    gl::BindFramebuffer(GL_FRAMEBUFFER, target);
+    m.viewW = vw;
+    m.viewH = vh;
+    drawView(m, *front_, dv.view, vw, vh, first, stats_);
+    first = false;
+  }
+  if (target) {
+    gl::Disable(GL_SCISSOR_TEST);
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, target);
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl::BlitFramebuffer(0, 0, vw, vh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
     m.viewW = width;
     m.viewH = height;
-    drawView(m, *front_, dv.view, width, height, first, stats_);
-    first = false;
   }
 
   // --- video over the 3D image, then the UI
@@ -667,6 +657,12 @@ void Renderer::renderToTexture(const ViewSetup& view, RenderTexture& target) {
   m.viewH = ph;
   ++target.renderCount;
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::setViewScale(float scale) {
+  const float s = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.f) : 1.f;
+  if (s != viewScale_) lastDrawn_ = 0;  // the same lists make another picture now
+  viewScale_ = s;
 }
 
 void Renderer::setMaterialTexture(const std::string& material, const std::string& property, std::shared_ptr<RenderTexture> tex) {

@@ -72,6 +72,12 @@ class Renderer : public RenderBackend {
   // RGBA pixels of the default framebuffer, top row first.
   std::vector<std::uint8_t> readPixels(int width, int height) const;
 
+  // The 3D view's resolution as a share of the window's: below 1 the cameras draw into a
+  // smaller picture that is scaled up to the window, and the video and UI are drawn over it at
+  // full size. At 1 (the default) they draw straight into the window.
+  void setViewScale(float scale);
+  float viewScale() const { return viewScale_; }
+
   const MaterialLibrary& materials() const { return materials_; }
   UiRenderer& ui() { return *ui_; }
   const RenderStats& stats() const { return stats_; }
@@ -92,6 +98,7 @@ class Renderer : public RenderBackend {
   std::unique_ptr<UiRenderer> ui_;
   RenderStats stats_;
   std::uint64_t lastDrawn_ = 0;  // frameSignature of the last frame drawn
+  float viewScale_ = 1.f;
   bool draw(int width, int height, bool onlyIfChanged);
 };
 

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "platform/engine/Engine.h"
+#include "platform/os/Os.h"
 #include "platform/render/Gl.h"
 #include "platform/render/Materials.h"
 #include "platform/render/Shaders.h"
@@ -22,43 +23,6 @@ namespace {
 
 constexpr int kIconSize = 256;
 
-GLuint buildProgram(const char* vertexSrc, const char* fragmentSrc, std::string& err) {
-  const std::string header = gl::isEs() ? "#version 300 es\nprecision highp float;\nprecision highp sampler2DArray;\n" : "#version 330 core\n";
-  auto compile = [&](GLenum type, const char* src) -> GLuint {
-    const std::string full = header + src;
-    const char* p = full.c_str();
-    GLuint s = gl::CreateShader(type);
-    gl::ShaderSource(s, 1, &p, nullptr);
-    gl::CompileShader(s);
-    GLint ok = 0;
-    gl::GetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-      char log[2048] = {};
-      gl::GetShaderInfoLog(s, sizeof log, nullptr, log);
-      err = std::string("UI shader: ") + log;
-      gl::DeleteShader(s);
-      return 0;
-    }
-    return s;
-  };
-  GLuint v = compile(GL_VERTEX_SHADER, vertexSrc);
-  GLuint f = v ? compile(GL_FRAGMENT_SHADER, fragmentSrc) : 0;
-  if (!v || !f) return 0;
-  GLuint p = gl::CreateProgram();
-  gl::AttachShader(p, v);
-  gl::AttachShader(p, f);
-  gl::LinkProgram(p);
-  gl::DeleteShader(v);
-  gl::DeleteShader(f);
-  GLint ok = 0;
-  gl::GetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    err = "UI program did not link";
-    return 0;
-  }
-  return p;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- 1. set-up
@@ -69,6 +33,7 @@ struct UiRenderer::Impl {
   size_t vcap = 0;
   std::uint64_t imageSerial = 0;
   int imageW = 0, imageH = 0;
+  bool iconsMade = false;
 };
 
 UiRenderer::UiRenderer(Engine& engine) : impl_(std::make_unique<Impl>()), engine_(engine), front_(engine.log()) {}
@@ -88,7 +53,7 @@ bool UiRenderer::init(std::string& error) {
   Impl& m = *impl_;
   const char* fragments[4] = {shaders::kUiShapeFragment, shaders::kUiGlyphFragment, shaders::kUiIconFragment, shaders::kUiImageFragment};
   for (int k = 0; k < 4; ++k) {
-    m.programs[k] = buildProgram(shaders::kUiVertex, fragments[k], error);
+    m.programs[k] = gl::buildProgram(shaders::kUiVertex, fragments[k], error, {}, "UI ");
     if (!m.programs[k]) return false;
     m.uScreen[k] = gl::GetUniformLocation(m.programs[k], "uScreen");
     gl::UseProgram(m.programs[k]);
@@ -114,35 +79,8 @@ bool UiRenderer::init(std::string& error) {
   gl::VertexAttribPointer(4, 4, GL_UNSIGNED_BYTE, GL_TRUE, s, reinterpret_cast<void*>(offsetof(UiVertex, r)));
   gl::BindVertexArray(0);
 
-  // Icons: one layer each, mipmapped so they stay smooth when drawn small.
+  // The icons are made when a frame first draws one (the splash draws none; see makeIcons).
   gl::GenTextures(1, &m.sprites);
-  gl::ActiveTexture(GL_TEXTURE0);
-  gl::BindTexture(GL_TEXTURE_2D_ARRAY, m.sprites);
-  for (int lv = 0, sz = kIconSize; sz >= 1; sz /= 2, ++lv)
-    gl::TexImage3D(GL_TEXTURE_2D_ARRAY, lv, GL_RGBA8, sz, sz, iconCount(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  // Rasterised, premultiplied (so filtering does not darken the edges) and mipmapped side by
-  // side on worker threads (pure functions; in the browser, one after another as they are
-  // uploaded); uploaded on this thread.
-  using Chain = std::vector<std::vector<std::uint8_t>>;
-  std::vector<std::future<Chain>> made;
-  for (int i = 0; i < iconCount(); ++i)
-    made.push_back(std::async(backend::hasThreads() ? std::launch::async : std::launch::deferred, [i] {
-      auto px = rasterizeIcon(i, kIconSize);
-      for (size_t k = 0; k < px.size(); k += 4)
-        for (int c = 0; c < 3; ++c) px[k + static_cast<size_t>(c)] = static_cast<std::uint8_t>(px[k + static_cast<size_t>(c)] * px[k + 3] / 255);
-      Chain chain{std::move(px)};
-      for (int sz = kIconSize; sz > 1; sz /= 2) chain.push_back(halveImage(chain.back(), sz));
-      return chain;
-    }));
-  for (int i = 0; i < iconCount(); ++i) {
-    const Chain chain = made[static_cast<size_t>(i)].get();
-    for (int lv = 0, sz = kIconSize; lv < static_cast<int>(chain.size()); ++lv, sz /= 2)
-      gl::TexSubImage3D(GL_TEXTURE_2D_ARRAY, lv, 0, 0, i, sz, sz, 1, GL_RGBA, GL_UNSIGNED_BYTE, chain[static_cast<size_t>(lv)].data());
-  }
-  gl::TexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-  gl::TexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  gl::TexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  gl::TexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
   if (!atlas_.init(error)) return false;
   gl::GenTextures(1, &m.glyphs);
@@ -162,6 +100,45 @@ bool UiRenderer::init(std::string& error) {
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   return true;
+}
+
+// Icons: one layer each, mipmapped so they stay smooth when drawn small. Made when a frame
+// first draws one, so a scene without icons (the splash) holds neither their pixels nor the
+// driver's copy of them.
+static void makeIcons(UiRenderer::Impl& m) {
+  m.iconsMade = true;
+  gl::ActiveTexture(GL_TEXTURE0);
+  gl::BindTexture(GL_TEXTURE_2D_ARRAY, m.sprites);
+  for (int lv = 0, sz = kIconSize; sz >= 1; sz /= 2, ++lv)
+    gl::TexImage3D(GL_TEXTURE_2D_ARRAY, lv, GL_RGBA8, sz, sz, iconCount(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  // Rasterised, premultiplied (so filtering does not darken the edges) and mipmapped side by
+  // side on worker threads (pure functions; in the browser, one after another as they are
+  // uploaded), a few at a time, each uploaded on this thread and freed as soon as it is done:
+  // the icons' pixels are never all on the CPU at once.
+  using Chain = std::vector<std::vector<std::uint8_t>>;
+  auto make = [](int i) {
+    auto px = rasterizeIcon(i, kIconSize);
+    for (size_t k = 0; k < px.size(); k += 4)
+      for (int c = 0; c < 3; ++c) px[k + static_cast<size_t>(c)] = static_cast<std::uint8_t>(px[k + static_cast<size_t>(c)] * px[k + 3] / 255);
+    Chain chain{std::move(px)};
+    for (int sz = kIconSize; sz > 1; sz /= 2) chain.push_back(halveImage(chain.back(), sz));
+    return chain;
+  };
+  constexpr int kInFlight = 4;
+  const std::launch how = backend::hasThreads() ? std::launch::async : std::launch::deferred;
+  std::vector<std::future<Chain>> made(static_cast<size_t>(iconCount()));
+  for (int i = 0; i < std::min(kInFlight, iconCount()); ++i) made[static_cast<size_t>(i)] = std::async(how, make, i);
+  for (int i = 0; i < iconCount(); ++i) {
+    const Chain chain = made[static_cast<size_t>(i)].get();
+    if (i + kInFlight < iconCount()) made[static_cast<size_t>(i + kInFlight)] = std::async(how, make, i + kInFlight);
+    for (int lv = 0, sz = kIconSize; lv < static_cast<int>(chain.size()); ++lv, sz /= 2)
+      gl::TexSubImage3D(GL_TEXTURE_2D_ARRAY, lv, 0, 0, i, sz, sz, 1, GL_RGBA, GL_UNSIGNED_BYTE, chain[static_cast<size_t>(lv)].data());
+  }
+  gl::TexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  gl::TexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  gl::TexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  gl::TexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  os::releaseFreedMemory();  // the CPU chains are in GL's hands now
 }
 
 // ---------------------------------------------------------------- 2. animation
@@ -243,6 +220,12 @@ void UiRenderer::draw(int width, int height) {
     atlas_.endFrame();
     return;
   }
+  if (!m.iconsMade)
+    for (const UiRun& run : front_.list().runs())
+      if (run.program == UiProgram::Icon) {
+        makeIcons(m);
+        break;
+      }
   gl::ActiveTexture(GL_TEXTURE0);
   gl::BindTexture(GL_TEXTURE_2D_ARRAY, m.sprites);
   gl::ActiveTexture(GL_TEXTURE1);

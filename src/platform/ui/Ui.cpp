@@ -1,6 +1,7 @@
 #include "platform/ui/Ui.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "platform/content/FieldTraits.h"
 #include "platform/content/Registry.h"
@@ -28,8 +29,10 @@ void FieldTraits<UiBinding>::load(const json& j, LoadContext& ctx, UiBinding& ou
       if (!arg.is_null()) ctx.fail("operation '" + call + "' takes no argument");
       break;
     case ArgKind::Int:
-      if (!arg.is_number_integer()) ctx.fail("operation '" + call + "' needs an integer \"arg\"");
-      out.arg.i = arg.get<int>();
+      if (!arg.is_number_integer() || (arg.is_number_unsigned() && arg.get<unsigned long long>() > INT32_MAX) ||
+          arg.get<long long>() < INT32_MIN || arg.get<long long>() > INT32_MAX)
+        ctx.fail("operation '" + call + "' needs an integer \"arg\" from " + std::to_string(INT32_MIN) + " to " + std::to_string(INT32_MAX));
+      out.arg.i = static_cast<int>(arg.get<long long>());
       break;
     case ArgKind::String:
       if (!arg.is_string()) ctx.fail("operation '" + call + "' needs a string \"arg\"");

@@ -150,6 +150,205 @@ struct NodeLook {
 
 }  // namespace
 
+// One node as its widgets draw it: where (window pixels), its scale and its look.
+struct UiFrontEnd::Widget {
+  int node;
+  Vec2 mn, mx, size;
+  float ppu;  // window pixels per reference pixel
+  NodeLook look;
+  // A colour as this node shows it: tinted, faded, greyed when switched off.
+  Vec4 color(Vec4 c) const {
+    Vec3 rgb = Vec3(c) * look.tint;
+    float a = c.w * look.alpha;
+    if (look.grey) {
+      rgb = greyed(rgb);
+      a *= 0.6f;
+    }
+    return Vec4(glm::min(rgb, Vec3(1.f)), a);
+  }
+};
+
+// ---------------------------------------------------------------- one builder per widget kind
+
+// An image: its shadow, its shape (filled, segmented, a sprite), its outline. Returns its
+// corner radius in pixels (the focus ring follows it).
+float UiFrontEnd::drawImage(const Widget& w, const Image* img) {
+  const Vec4 col = w.color(img->color);
+  SpriteInfo sp = img->sprite.empty() ? SpriteInfo{SpriteKind::Rounded, -1} : findSprite(img->sprite.name);
+  if (sp.kind == SpriteKind::Unknown) {
+    if (reported_.insert(img->sprite.name).second)
+      log_.error("object '" + img->gameObject()->path() + "': Image.sprite: unknown sprite '" + img->sprite.name + "'; drawing a plain panel");
+    sp.kind = SpriteKind::Rounded;
+  }
+  float radiusPx = img->cornerRadius * w.ppu;
+  if (sp.kind == SpriteKind::Rounded && !img->sprite.empty() && img->cornerRadius <= 0.f) radiusPx = 24.f * w.ppu;
+  if (sp.kind == SpriteKind::Circle) radiusPx = std::min(w.size.x, w.size.y) * 0.5f;
+  if (img->shadow && col.w > 0.01f) {
+    UiQuad s;
+    s.min = w.mn + Vec2(0.f, 8.f * w.ppu);
+    s.max = w.mx + Vec2(0.f, 8.f * w.ppu);
+    s.radius = radiusPx;
+    s.soft = 14.f * w.ppu;
+    s.pad = 28.f * w.ppu;
+    s.color = Vec4(0.f, 0.f, 0.04f, 0.38f * col.w);
+    list_.push(s, w.node);
+  }
+  // Fill: a horizontal cut from the left, or the first segments of a segmented bar.
+  const float fill = img->fillMethod == 0 ? 1.f : std::clamp(img->displayedFill < 0.f ? img->fillAmount : img->displayedFill, 0.f, 1.f);
+  auto shape = [&](Vec2 a, Vec2 b, Vec4 c, Vec2 clipMax) {
+    UiQuad q;
+    q.min = a;
+    q.max = b;
+    q.color = c;
+    q.radius = radiusPx;
+    if (sp.kind == SpriteKind::Gradient) {
+      q.kind = QuadKind::Gradient;
+      q.color2 = Vec4(Vec3(c) * 0.62f, c.w);
+    } else if (sp.kind == SpriteKind::Icon) {
+      q.kind = QuadKind::Icon;
+      q.layer = static_cast<float>(sp.layer);
+      if (img->preserveAspect) {
+        const float side = std::min(b.x - a.x, b.y - a.y);
+        const Vec2 c0 = (a + b) * 0.5f;
+        q.min = c0 - Vec2(side * 0.5f);
+        q.max = c0 + Vec2(side * 0.5f);
+      }
+    }
+    if (clipMax.x < q.max.x) {
+      // Cut the quad, keeping the shape of the whole (the rounded end stays at the cut).
+      const float t = (clipMax.x - q.min.x) / std::max(1e-3f, q.max.x - q.min.x);
+      if (q.kind == QuadKind::Icon) q.uvMax.x = q.uvMin.x + (q.uvMax.x - q.uvMin.x) * t;
+      q.max.x = clipMax.x;
+      if (q.max.x - q.min.x < 0.5f) return;
+    }
+    list_.push(q, w.node);
+  };
+  if (img->segments > 1) {
+    const int nseg = std::min(img->segments, 64);
+    const float gap = img->segmentGap * w.ppu;
+    const float sw = (w.size.x - gap * static_cast<float>(nseg - 1)) / static_cast<float>(nseg);
+    for (int s = 0; s < nseg && sw > 0.5f; ++s) {
+      const Vec2 a(w.mn.x + static_cast<float>(s) * (sw + gap), w.mn.y), b(a.x + sw, w.mx.y);
+      const float segFill = std::clamp(fill * static_cast<float>(nseg) - static_cast<float>(s), 0.f, 1.f);
+      shape(a, b, Vec4(Vec3(col), col.w * 0.22f), b);
+      if (segFill > 0.f) shape(a, b, col, Vec2(a.x + sw * segFill, b.y));
+    }
+  } else if (col.w > 0.002f) {
+    shape(w.mn, w.mx, col, Vec2(w.mn.x + w.size.x * fill, w.mx.y));
+  }
+  if (img->outline > 0.f) {
+    UiQuad q;
+    q.kind = QuadKind::Outline;
+    q.min = w.mn;
+    q.max = w.mx;
+    q.radius = radiusPx;
+    q.band = img->outline * w.ppu;
+    q.color = w.color(img->outlineColor);
+    list_.push(q, w.node);
+  }
+  return radiusPx;
+}
+
+// The keyboard / gamepad focus ring round a button.
+void UiFrontEnd::drawFocus(const Widget& w, float radiusPx) {
+  UiQuad q;
+  const float grow = 7.f * w.ppu;
+  q.kind = QuadKind::Outline;
+  q.min = w.mn - Vec2(grow);
+  q.max = w.mx + Vec2(grow);
+  q.radius = radiusPx + grow;
+  q.band = std::max(2.f, 5.f * w.ppu);
+  q.color = Vec4(Vec3(kGold), 0.95f * w.look.alpha);
+  list_.push(q, w.node);
+}
+
+// A slider drawn by itself (one without parts of its own): track, fill and knob.
+void UiFrontEnd::drawSlider(const Widget& w, const Slider* sl) {
+  const float range = sl->maxValue - sl->minValue;
+  const float t = range != 0.f ? std::clamp((sl->value - sl->minValue) / range, 0.f, 1.f) : 0.f;
+  const float th = w.size.y * 0.34f, cy = (w.mn.y + w.mx.y) * 0.5f, knob = w.size.y * 0.5f;
+  const float x0 = w.mn.x + knob, x1 = w.mx.x - knob, kx = x0 + (x1 - x0) * t;
+  UiQuad track;
+  track.min = Vec2(x0 - th * 0.5f, cy - th * 0.5f);
+  track.max = Vec2(x1 + th * 0.5f, cy + th * 0.5f);
+  track.radius = th * 0.5f;
+  track.color = w.color(Vec4(1.f, 1.f, 1.f, 0.2f));
+  list_.push(track, w.node);
+  UiQuad fillq = track;
+  fillq.max.x = kx;
+  fillq.color = w.color(kAccent);
+  list_.push(fillq, w.node);
+  UiQuad shadow;
+  shadow.min = Vec2(kx - knob, cy - knob + 3.f * w.ppu);
+  shadow.max = Vec2(kx + knob, cy + knob + 3.f * w.ppu);
+  shadow.radius = knob;
+  shadow.soft = 6.f * w.ppu;
+  shadow.pad = 12.f * w.ppu;
+  shadow.color = Vec4(0.f, 0.f, 0.f, 0.35f * w.look.alpha);
+  list_.push(shadow, w.node);
+  UiQuad k = shadow;
+  k.min.y -= 3.f * w.ppu;
+  k.max.y -= 3.f * w.ppu;
+  k.soft = 0.f;
+  k.pad = 0.f;
+  k.color = w.color(Vec4(1.f));
+  list_.push(k, w.node);
+}
+
+// A toggle without a graphic of its own: a switch, the knob at the right while on.
+void UiFrontEnd::drawToggle(const Widget& w, const Toggle* tg) {
+  const float h = std::min(w.size.y, w.size.x * 0.55f), width = h * 1.8f;
+  const Vec2 c = (w.mn + w.mx) * 0.5f;
+  UiQuad bg;
+  bg.min = c - Vec2(width, h) * 0.5f;
+  bg.max = c + Vec2(width, h) * 0.5f;
+  bg.radius = h * 0.5f;
+  bg.color = w.color(tg->isOn ? kAccent : Vec4(0.32f, 0.35f, 0.42f, 1.f));
+  list_.push(bg, w.node);
+  const float r = h * 0.5f - 4.f * w.ppu;
+  const float kx = tg->isOn ? bg.max.x - h * 0.5f : bg.min.x + h * 0.5f;
+  UiQuad k;
+  k.min = Vec2(kx - r, c.y - r);
+  k.max = Vec2(kx + r, c.y + r);
+  k.radius = r;
+  k.color = w.color(Vec4(1.f));
+  list_.push(k, w.node);
+}
+
+// A text, placed by its alignment (textRects() keeps where).
+void UiFrontEnd::drawLabel(const Widget& w, const Text* tx, GlyphAtlas& atlas) {
+  const int px = static_cast<int>(std::lround(static_cast<float>(tx->fontSize) * w.ppu));
+  if (px >= 3) {
+    const TextBlock& tb = layoutText(atlas, tx->text, px, tx->bold, w.size.x, w.size.y);
+    const TextAlign al = tx->align();
+    const float hf = textAlignX(al), vf = textAlignY(al);
+    const Vec2 origin(std::round(w.mn.x + (w.size.x - tb.size.x) * hf), std::round(w.mn.y + (w.size.y - tb.size.y) * vf));
+    drawText(tb, origin, hf, w.color(tx->color), tx->shadow, w.node);
+    textRects_[static_cast<size_t>(w.node)] = Vec4(origin.x, origin.y, tb.size.x, tb.size.y);
+  }
+}
+
+// The developer overlay's lines, top left over everything.
+void UiFrontEnd::drawOverlay(const std::vector<std::string>& overlay, GlyphAtlas& atlas, int height) {
+  if (overlay.empty()) return;
+  const int px = std::max(12, height / 56);
+  overlayText_.clear();
+  for (auto& l : overlay) {
+    overlayText_ += l;
+    overlayText_ += '\n';
+  }
+  const TextBlock& tb = layoutText(atlas, overlayText_, px, false, 0.f, 0.f);
+  UiQuad bg;
+  bg.min = Vec2(4.f, 4.f);
+  bg.max = Vec2(tb.size.x + 20.f, tb.size.y + 16.f);
+  bg.radius = 8.f;
+  bg.color = Vec4(0.02f, 0.04f, 0.1f, 0.82f);
+  list_.push(bg);
+  drawText(tb, Vec2(12.f, 8.f), 0.f, Vec4(0.85f, 0.95f, 1.f, 1.f), false, -1);
+}
+
+// ---------------------------------------------------------------- the list
+
 void UiFrontEnd::build(const UiLayout& layout, GlyphAtlas& atlas, const std::vector<std::string>& overlay, int width, int height, std::int64_t frame) {
   frame_ = frame;
   if (atlas.generation() != textGeneration_) {
@@ -163,208 +362,28 @@ void UiFrontEnd::build(const UiLayout& layout, GlyphAtlas& atlas, const std::vec
 
   for (size_t i = 0; i < nodes.size(); ++i) {
     const UiNode& n = nodes[i];
-    const int node = static_cast<int>(i);
     if (n.parent >= 0 && grey_[static_cast<size_t>(n.parent)]) grey_[i] = 1;
     if (n.hidden || n.alpha <= 0.002f) continue;
     GameObject* o = n.object;
-    const float ppu = n.pxPerUnit;
     auto* btn = o->getComponent<Button>();
     if (btn && btn->enabled() && (!btn->interactable || !n.interactable)) grey_[i] = 1;
-    NodeLook look;
-    look.alpha = n.alpha;
-    look.grey = grey_[i] != 0;
-    if (btn && btn->enabled() && !look.grey) look.tint = Vec3(1.f + 0.14f * btn->hoverVisual) * (1.f - 0.2f * btn->pressVisual);
+    Widget w{static_cast<int>(i), n.screenMin, n.screenMax, n.screenMax - n.screenMin, n.pxPerUnit, NodeLook{}};
+    w.look.alpha = n.alpha;
+    w.look.grey = grey_[i] != 0;
+    if (btn && btn->enabled() && !w.look.grey) w.look.tint = Vec3(1.f + 0.14f * btn->hoverVisual) * (1.f - 0.2f * btn->pressVisual);
     if (auto* an = o->getComponent<Animator>(); an && an->enabled() && an->state == "Flash")
-      look.alpha *= std::clamp(1.f - an->stateTime / 0.2f, 0.f, 1.f);
-    const Vec2 mn = n.screenMin, mx = n.screenMax;
-    const Vec2 size = mx - mn;
-    if (size.x <= 0.f || size.y <= 0.f) continue;
+      w.look.alpha *= std::clamp(1.f - an->stateTime / 0.2f, 0.f, 1.f);
+    if (w.size.x <= 0.f || w.size.y <= 0.f) continue;
 
-    auto colorOf = [&](Vec4 c) {
-      Vec3 rgb = Vec3(c) * look.tint;
-      float a = c.w * look.alpha;
-      if (look.grey) {
-        rgb = greyed(rgb);
-        a *= 0.6f;
-      }
-      return Vec4(glm::min(rgb, Vec3(1.f)), a);
-    };
-
-    // --- image
     float radiusPx = 0.f;
-    if (auto* img = o->getComponent<Image>(); img && img->enabled()) {
-      const Vec4 col = colorOf(img->color);
-      SpriteInfo sp = img->sprite.empty() ? SpriteInfo{SpriteKind::Rounded, -1} : findSprite(img->sprite.name);
-      if (sp.kind == SpriteKind::Unknown) {
-        if (reported_.insert(img->sprite.name).second)
-          log_.error("object '" + o->path() + "': Image.sprite: unknown sprite '" + img->sprite.name + "'; drawing a plain panel");
-        sp.kind = SpriteKind::Rounded;
-      }
-      radiusPx = img->cornerRadius * ppu;
-      if (sp.kind == SpriteKind::Rounded && !img->sprite.empty() && img->cornerRadius <= 0.f) radiusPx = 24.f * ppu;
-      if (sp.kind == SpriteKind::Circle) radiusPx = std::min(size.x, size.y) * 0.5f;
-      if (img->shadow && col.w > 0.01f) {
-        UiQuad s;
-        s.min = mn + Vec2(0.f, 8.f * ppu);
-        s.max = mx + Vec2(0.f, 8.f * ppu);
-        s.radius = radiusPx;
-        s.soft = 14.f * ppu;
-        s.pad = 28.f * ppu;
-        s.color = Vec4(0.f, 0.f, 0.04f, 0.38f * col.w);
-        list_.push(s, node);
-      }
-      // Fill: a horizontal cut from the left, or the first segments of a segmented bar.
-      const float fill = img->fillMethod == 0 ? 1.f : std::clamp(img->displayedFill < 0.f ? img->fillAmount : img->displayedFill, 0.f, 1.f);
-      auto shape = [&](Vec2 a, Vec2 b, Vec4 c, Vec2 clipMax) {
-        UiQuad q;
-        q.min = a;
-        q.max = b;
-        q.color = c;
-        q.radius = radiusPx;
-        if (sp.kind == SpriteKind::Gradient) {
-          q.kind = QuadKind::Gradient;
-          q.color2 = Vec4(Vec3(c) * 0.62f, c.w);
-        } else if (sp.kind == SpriteKind::Icon) {
-          q.kind = QuadKind::Icon;
-          q.layer = static_cast<float>(sp.layer);
-          if (img->preserveAspect) {
-            const float side = std::min(b.x - a.x, b.y - a.y);
-            const Vec2 c0 = (a + b) * 0.5f;
-            q.min = c0 - Vec2(side * 0.5f);
-            q.max = c0 + Vec2(side * 0.5f);
-          }
-        }
-        if (clipMax.x < q.max.x) {
-          // Cut the quad, keeping the shape of the whole (the rounded end stays at the cut).
-          const float t = (clipMax.x - q.min.x) / std::max(1e-3f, q.max.x - q.min.x);
-          if (q.kind == QuadKind::Icon) q.uvMax.x = q.uvMin.x + (q.uvMax.x - q.uvMin.x) * t;
-          q.max.x = clipMax.x;
-          if (q.max.x - q.min.x < 0.5f) return;
-        }
-        list_.push(q, node);
-      };
-      if (img->segments > 1) {
-        const int nseg = std::min(img->segments, 64);
-        const float gap = img->segmentGap * ppu;
-        const float sw = (size.x - gap * static_cast<float>(nseg - 1)) / static_cast<float>(nseg);
-        for (int s = 0; s < nseg && sw > 0.5f; ++s) {
-          const Vec2 a(mn.x + static_cast<float>(s) * (sw + gap), mn.y), b(a.x + sw, mx.y);
-          const float segFill = std::clamp(fill * static_cast<float>(nseg) - static_cast<float>(s), 0.f, 1.f);
-          shape(a, b, Vec4(Vec3(col), col.w * 0.22f), b);
-          if (segFill > 0.f) shape(a, b, col, Vec2(a.x + sw * segFill, b.y));
-        }
-      } else if (col.w > 0.002f) {
-        shape(mn, mx, col, Vec2(mn.x + size.x * fill, mx.y));
-      }
-      if (img->outline > 0.f) {
-        UiQuad q;
-        q.kind = QuadKind::Outline;
-        q.min = mn;
-        q.max = mx;
-        q.radius = radiusPx;
-        q.band = img->outline * ppu;
-        q.color = colorOf(img->outlineColor);
-        list_.push(q, node);
-      }
-    }
-
-    // --- keyboard / gamepad focus
-    if (btn && btn->focused) {
-      UiQuad q;
-      const float grow = 7.f * ppu;
-      q.kind = QuadKind::Outline;
-      q.min = mn - Vec2(grow);
-      q.max = mx + Vec2(grow);
-      q.radius = radiusPx + grow;
-      q.band = std::max(2.f, 5.f * ppu);
-      q.color = Vec4(Vec3(kGold), 0.95f * look.alpha);
-      list_.push(q, node);
-    }
-
-    // --- slider (drawn by itself when it has no parts of its own)
-    if (auto* sl = o->getComponent<Slider>(); sl && sl->enabled() && o->children().empty()) {
-      const float range = sl->maxValue - sl->minValue;
-      const float t = range != 0.f ? std::clamp((sl->value - sl->minValue) / range, 0.f, 1.f) : 0.f;
-      const float th = size.y * 0.34f, cy = (mn.y + mx.y) * 0.5f, knob = size.y * 0.5f;
-      const float x0 = mn.x + knob, x1 = mx.x - knob, kx = x0 + (x1 - x0) * t;
-      UiQuad track;
-      track.min = Vec2(x0 - th * 0.5f, cy - th * 0.5f);
-      track.max = Vec2(x1 + th * 0.5f, cy + th * 0.5f);
-      track.radius = th * 0.5f;
-      track.color = colorOf(Vec4(1.f, 1.f, 1.f, 0.2f));
-      list_.push(track, node);
-      UiQuad fillq = track;
-      fillq.max.x = kx;
-      fillq.color = colorOf(kAccent);
-      list_.push(fillq, node);
-      UiQuad shadow;
-      shadow.min = Vec2(kx - knob, cy - knob + 3.f * ppu);
-      shadow.max = Vec2(kx + knob, cy + knob + 3.f * ppu);
-      shadow.radius = knob;
-      shadow.soft = 6.f * ppu;
-      shadow.pad = 12.f * ppu;
-      shadow.color = Vec4(0.f, 0.f, 0.f, 0.35f * look.alpha);
-      list_.push(shadow, node);
-      UiQuad k = shadow;
-      k.min.y -= 3.f * ppu;
-      k.max.y -= 3.f * ppu;
-      k.soft = 0.f;
-      k.pad = 0.f;
-      k.color = colorOf(Vec4(1.f));
-      list_.push(k, node);
-    }
-
-    // --- toggle (a switch, when it has no graphic of its own)
-    if (auto* tg = o->getComponent<Toggle>(); tg && tg->enabled() && !tg->graphic && o->children().empty()) {
-      const float h = std::min(size.y, size.x * 0.55f), w = h * 1.8f;
-      const Vec2 c = (mn + mx) * 0.5f;
-      UiQuad bg;
-      bg.min = c - Vec2(w, h) * 0.5f;
-      bg.max = c + Vec2(w, h) * 0.5f;
-      bg.radius = h * 0.5f;
-      bg.color = colorOf(tg->isOn ? kAccent : Vec4(0.32f, 0.35f, 0.42f, 1.f));
-      list_.push(bg, node);
-      const float r = h * 0.5f - 4.f * ppu;
-      const float kx = tg->isOn ? bg.max.x - h * 0.5f : bg.min.x + h * 0.5f;
-      UiQuad k;
-      k.min = Vec2(kx - r, c.y - r);
-      k.max = Vec2(kx + r, c.y + r);
-      k.radius = r;
-      k.color = colorOf(Vec4(1.f));
-      list_.push(k, node);
-    }
-
-    // --- text
-    if (auto* tx = o->getComponent<Text>(); tx && tx->enabled() && !tx->text.empty()) {
-      const int px = static_cast<int>(std::lround(static_cast<float>(tx->fontSize) * ppu));
-      if (px >= 3) {
-        const TextBlock& tb = layoutText(atlas, tx->text, px, tx->bold, size.x, size.y);
-        const TextAlign al = tx->align();
-        const float hf = textAlignX(al), vf = textAlignY(al);
-        const Vec2 origin(std::round(mn.x + (size.x - tb.size.x) * hf), std::round(mn.y + (size.y - tb.size.y) * vf));
-        drawText(tb, origin, hf, colorOf(tx->color), tx->shadow, node);
-        textRects_[i] = Vec4(origin.x, origin.y, tb.size.x, tb.size.y);
-      }
-    }
+    if (auto* img = o->getComponent<Image>(); img && img->enabled()) radiusPx = drawImage(w, img);
+    if (btn && btn->focused) drawFocus(w, radiusPx);
+    if (auto* sl = o->getComponent<Slider>(); sl && sl->enabled() && o->children().empty()) drawSlider(w, sl);
+    if (auto* tg = o->getComponent<Toggle>(); tg && tg->enabled() && !tg->graphic && o->children().empty()) drawToggle(w, tg);
+    if (auto* tx = o->getComponent<Text>(); tx && tx->enabled() && !tx->text.empty()) drawLabel(w, tx, atlas);
   }
 
-  // ---------------------------------------------------------------- 3. the overlay and the frame
-  if (!overlay.empty()) {
-    const int px = std::max(12, height / 56);
-    overlayText_.clear();
-    for (auto& l : overlay) {
-      overlayText_ += l;
-      overlayText_ += '\n';
-    }
-    const TextBlock& tb = layoutText(atlas, overlayText_, px, false, 0.f, 0.f);
-    UiQuad bg;
-    bg.min = Vec2(4.f, 4.f);
-    bg.max = Vec2(tb.size.x + 20.f, tb.size.y + 16.f);
-    bg.radius = 8.f;
-    bg.color = Vec4(0.02f, 0.04f, 0.1f, 0.82f);
-    list_.push(bg);
-    drawText(tb, Vec2(12.f, 8.f), 0.f, Vec4(0.85f, 0.95f, 1.f, 1.f), false, -1);
-  }
+  drawOverlay(overlay, atlas, height);
   (void)width;
 
   // Drop text nobody drew for a while.

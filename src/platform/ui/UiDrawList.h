@@ -21,6 +21,10 @@ namespace patrol {
 
 class Log;
 class UiLayout;
+class Image;
+class Slider;
+class Toggle;
+class Text;
 
 // The UI programs (Shaders.h), in the order the back end builds them.
 enum class UiProgram : std::uint8_t { Shape = 0, Glyph = 1, Icon = 2, Image = 3 };
@@ -107,6 +111,14 @@ class UiFrontEnd {
   const std::vector<Vec4>& textRects() const { return textRects_; }
 
  private:
+  // One builder per widget kind, each adding the quads of one node's widget.
+  struct Widget;
+  float drawImage(const Widget& w, const Image* img);
+  void drawFocus(const Widget& w, float radiusPx);
+  void drawSlider(const Widget& w, const Slider* sl);
+  void drawToggle(const Widget& w, const Toggle* tg);
+  void drawLabel(const Widget& w, const Text* tx, GlyphAtlas& atlas);
+  void drawOverlay(const std::vector<std::string>& overlay, GlyphAtlas& atlas, int height);
   const TextBlock& layoutText(GlyphAtlas& atlas, std::string_view s, int px, bool bold, float w, float h);
   void drawText(const TextBlock& tb, Vec2 origin, float hf, Vec4 color, bool shadow, int node);
   Log& log_;

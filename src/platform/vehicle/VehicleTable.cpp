@@ -40,7 +40,8 @@ struct Reader {
     const json& v = o[key];
     const std::string field = section.empty() ? key : section + "." + key;
     if (!v.is_number_integer()) return fail(field, "expected a whole number");
-    const long long i = v.get<long long>();
+    // (a whole number above the largest signed one would read as a negative one)
+    const long long i = v.is_number_unsigned() && v.get<unsigned long long>() > static_cast<unsigned long long>(hi) ? hi + 1LL : v.get<long long>();
     if (i < lo || i > hi) return fail(field, "must be between " + std::to_string(lo) + " and " + std::to_string(hi));
     out = static_cast<int>(i);
   }

@@ -1,6 +1,7 @@
 // The desktop's video decoder: FFmpeg's libraries, opened at run time (VideoLibrary.h).
 // Frames skipped by a fast playback speed are decoded but not converted.
 #include <cmath>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,7 @@ constexpr const char* kFormats = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm";
 constexpr const char* kRefusedFormat = "only MP4 or WebM video files are played (not playlists or other formats)";
 class FfmpegDecoder final : public VideoDecoder {
  public:
+  std::shared_ptr<const video::Library> hold;  // the libraries stay open while a decoder lives
   const video::Library& ff;
   AVFormatContext* fmt = nullptr;
   AVCodecContext* codec = nullptr;
@@ -32,7 +34,7 @@ class FfmpegDecoder final : public VideoDecoder {
   AVRational timeBase{1, 1};
   std::int64_t startPts = 0;
 
-  explicit FfmpegDecoder(const video::Library& lib) : ff(lib) {}
+  explicit FfmpegDecoder(std::shared_ptr<const video::Library> lib) : hold(std::move(lib)), ff(*hold) {}
 
   ~FfmpegDecoder() override {
     ff.sws_freeContext(sws);
@@ -155,10 +157,10 @@ class FfmpegDecoder final : public VideoDecoder {
 
 std::unique_ptr<VideoDecoder> openVideoDecoder(const std::string& path, std::string& why, bool& refused) {
   refused = false;
-  const video::Library* lib = video::get(&why);
+  std::shared_ptr<const video::Library> lib = video::acquire(&why);
   if (!lib) return nullptr;
   lib->av_log_set_level(AV_LOG_FATAL);  // the player's own line says what went wrong
-  auto d = std::make_unique<FfmpegDecoder>(*lib);
+  auto d = std::make_unique<FfmpegDecoder>(std::move(lib));
   why = d->open(path, refused);
   if (!why.empty()) return nullptr;
   return d;

@@ -3,9 +3,10 @@
 #include <dlfcn.h>
 
 #include <iterator>
-
 #include <mutex>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/host/Host.h"
 
@@ -25,15 +26,63 @@ constexpr const char* kSonames[] = {
     "libavformat.so." PATROL_STR(LIBAVFORMAT_VERSION_MAJOR),
 };
 
-std::once_flag g_once;
-Library g_lib;
-bool g_ok = false;
+// The libraries while something holds them: closed again (their pages given back) when the
+// last hold goes.
+struct Opened : Library {
+  void* handles[std::size(kSonames)] = {};
+  ~Opened() {
+    for (size_t i = std::size(handles); i-- > 0;)
+      if (handles[i]) dlclose(handles[i]);
+  }
+  // "" when every library and function is there, else what is missing.
+  std::string open() {
+    for (size_t i = 0; i < std::size(kSonames); ++i) {
+      handles[i] = dlopen(kSonames[i], RTLD_NOW | RTLD_LOCAL);
+      if (!handles[i]) {
+        const char* e = dlerror();
+        return std::string("the video libraries are not installed (") + (e ? e : kSonames[i]) + ")";
+      }
+    }
+    auto find = [&](const char* name) -> void* {
+      for (void* h : handles)
+        if (void* p = dlsym(h, name)) return p;
+      return nullptr;
+    };
+    std::string why;
+#define PATROL_VIDEO_FN(name)                                         \
+  this->name = reinterpret_cast<decltype(&::name)>(find(#name));      \
+  if (!this->name && why.empty()) why = "the video libraries lack " #name;
+#include "platform/backend/desktop/VideoLibrary_Functions.inc"
+#undef PATROL_VIDEO_FN
+    return why;
+  }
+};
+
+std::mutex g_mutex;
+std::weak_ptr<const Library> g_open;           // while a clip holds them
+std::shared_ptr<const Library> g_prefetched;  // opened ahead of the first clip, for it to take
+bool g_failed = false;                        // opening failed once: not tried again
 std::string g_why;
-std::mutex g_threadMutex;
+
+// With g_mutex held.
+std::shared_ptr<const Library> openLocked() {
+  if (auto l = g_open.lock()) return l;
+  if (g_failed) return nullptr;
+  auto l = std::make_shared<Opened>();
+  g_why = l->open();
+  if (!g_why.empty()) {
+    g_failed = true;
+    return nullptr;
+  }
+  g_open = l;
+  return l;
+}
+
 // The worker that opens the libraries ahead of the first clip: started once, joined when the
 // game stops or, at the latest, as the process ends (declared after what it writes, so it is
 // joined before those go).
 struct Prefetch {
+  std::mutex m;
   std::thread worker;
   bool started = false;
   ~Prefetch() {
@@ -42,51 +91,35 @@ struct Prefetch {
 };
 Prefetch g_prefetch;
 
-void load() {
-  void* handles[std::size(kSonames)] = {};
-  for (size_t i = 0; i < std::size(kSonames); ++i) {
-    handles[i] = dlopen(kSonames[i], RTLD_NOW | RTLD_LOCAL);
-    if (!handles[i]) {
-      const char* e = dlerror();
-      g_why = std::string("the video libraries are not installed (") + (e ? e : kSonames[i]) + ")";
-      return;
-    }
-  }
-  auto find = [&](const char* name) -> void* {
-    for (void* h : handles)
-      if (void* p = dlsym(h, name)) return p;
-    return nullptr;
-  };
-  bool all = true;
-#define PATROL_VIDEO_FN(name)                                        \
-  g_lib.name = reinterpret_cast<decltype(&::name)>(find(#name));     \
-  if (!g_lib.name && all) {                                          \
-    all = false;                                                     \
-    g_why = "the video libraries lack " #name;                       \
-  }
-#include "platform/backend/desktop/VideoLibrary_Functions.inc"
-#undef PATROL_VIDEO_FN
-  // The handles stay open for the life of the process.
-  g_ok = all;
-}
-
 }  // namespace
 
 void prefetch() {
-  std::lock_guard lock(g_threadMutex);
+  std::lock_guard lock(g_prefetch.m);
   if (g_prefetch.started) return;
   g_prefetch.started = true;
-  g_prefetch.worker = std::thread([] { std::call_once(g_once, load); });
+  g_prefetch.worker = std::thread([] {
+    std::lock_guard lock(g_mutex);
+    // Held for the first clip only when nothing holds them yet (a clip that opened them
+    // first keeps its own hold; a second one here would keep them open for good).
+    if (g_open.expired() && !g_prefetched) g_prefetched = openLocked();
+  });
 }
 
-const Library* get(std::string* why) {
-  std::call_once(g_once, load);
-  if (!g_ok && why) *why = g_why;
-  return g_ok ? &g_lib : nullptr;
+std::shared_ptr<const Library> acquire(std::string* why) {
+  std::lock_guard lock(g_mutex);
+  std::shared_ptr<const Library> l = g_prefetched ? std::move(g_prefetched) : openLocked();
+  g_prefetched.reset();
+  if (!l && why) *why = g_why;
+  return l;
+}
+
+bool isOpen() {
+  std::lock_guard lock(g_mutex);
+  return !g_open.expired();
 }
 
 void finishPrefetch() {
-  std::lock_guard lock(g_threadMutex);
+  std::lock_guard lock(g_prefetch.m);
   if (g_prefetch.worker.joinable()) g_prefetch.worker.join();
 }
 
@@ -100,8 +133,13 @@ PATROL_HOST_INIT(video) {
   p.start = [](Engine&, const HostOptions& o) {
     if (!o.headless || o.scene == HostOptions{}.scene) prefetch();
   };
-  p.stop = [](Engine&) { finishPrefetch(); };
+  p.stop = [](Engine&) {
+    finishPrefetch();
+    std::lock_guard lock(g_mutex);
+    g_prefetched.reset();
+  };
   Host::get().addPlugin(std::move(p));
+  Host::get().addDumpMember("video", [] { return nlohmann::json{{"librariesOpen", isOpen()}}; });
 }
 
 }  // namespace patrol::video

@@ -11,6 +11,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <memory>
 #include <string>
 
 namespace patrol::video {
@@ -21,11 +22,16 @@ struct Library {
 #undef PATROL_VIDEO_FN
 };
 
-// Starts opening the libraries on a worker thread (once; later calls do nothing).
+// Starts opening the libraries on a worker thread (once; later calls do nothing). The first
+// clip to ask takes over what it opened.
 void prefetch();
 // The opened libraries, or null (with `why` set) when they cannot be opened. Blocks until a
-// prefetch under way has finished.
-const Library* get(std::string* why = nullptr);
+// prefetch under way has finished. They stay open while a holder keeps the pointer and close
+// when the last one lets go (a clip holds them while its player lives), so the game's memory
+// carries their pages only while a clip can play.
+std::shared_ptr<const Library> acquire(std::string* why = nullptr);
+// Whether some holder keeps the libraries open.
+bool isOpen();
 // Waits for a prefetch under way (before the process exits).
 void finishPrefetch();
 

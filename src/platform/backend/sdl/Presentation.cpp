@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -24,14 +25,17 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/backend/Backend.h"
+#include "platform/content/SceneLoader.h"
 #include "platform/engine/Engine.h"
 #include "platform/host/Host.h"
 #include "platform/os/DataFile.h"
+#include "platform/os/Os.h"
 #include "platform/render/Gl.h"
 #include "platform/backend/sdl/InputDevices.h"
 #include "platform/render/Png.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Inspector.h"
+#include "platform/render/ViewScale.h"
 #include "platform/ui/Sprites.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiInput.h"
@@ -88,6 +92,9 @@ bool firstSceneColour(const std::string& contentDir, const std::string& scene, V
   const os::FileText read = os::readRegularFile(contentDir + "/scenes/" + scene + ".json", 8u << 20);
   if (read.status != os::FileStatus::Ok) return false;
   const json j = json::parse(read.text, nullptr, false);
+  // The walk below recurses: a file nested beyond the loader's limit is left to the loader,
+  // which refuses it by name.
+  if (j.is_discarded() || !nestedWithinLimit(j)) return false;
   bool found = false;
   std::function<void(const json&)> walk = [&](const json& n) {
     if (found) return;
@@ -113,6 +120,7 @@ bool firstSceneColour(const std::string& contentDir, const std::string& scene, V
 struct Options {
   CLI::App* cli = nullptr;
   bool timing = false;
+  std::string viewScale;  // "auto", a share of the window, or "" (auto in windowed free play)
 };
 Options g_options;
 
@@ -141,6 +149,7 @@ class Presentation : public EngineSystem {
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   std::unique_ptr<Renderer> renderer_;
+  std::optional<ViewScaleControl> scaleControl_;  // when the 3D view's scale follows the frame time
   InputDevices devices_;
   UiInput ui_;
   Inspector inspector_;
@@ -239,9 +248,19 @@ void Presentation::start() {
   std::string err;
   if (!renderer_->init(err)) throw std::runtime_error("renderer: " + err);
   engine_.log().debug("render: renderer ready " + sinceStart() + " ms after start");
+  os::releaseFreedMemory();  // the patterns and icons made on the CPU are in GL's hands now
   RenderTexture::onRelease = [](std::uint64_t id) {
     if (auto* r = dynamic_cast<Renderer*>(RenderBackend::current)) r->releaseRenderTexture(id);
   };
+  // The 3D view's resolution: chosen from the frame time in windowed free play (and when asked
+  // for), else the share given, else full size, so scripted and offscreen pictures are the same
+  // on every machine.
+  const std::string& scale = g_options.viewScale;
+  if (scale == "auto" || (scale.empty() && !offscreen && opt_.script.empty())) {
+    scaleControl_.emplace(0.85 * 1000.0 / os::displayRate());
+  } else if (!scale.empty()) {
+    renderer_->setViewScale(std::stof(scale));
+  }
   updateSize();
   engine_.log().debug(std::string("render: ") + reinterpret_cast<const char*>(gl::GetString(GL_RENDERER)) + ", " +
                       reinterpret_cast<const char*>(gl::GetString(GL_VERSION)) + (offscreen ? " (offscreen)" : ""));
@@ -407,6 +426,8 @@ void Presentation::render() {
   if (g_options.timing) gl::Finish();
   const auto t2 = std::chrono::steady_clock::now();
   SDL_GL_SwapWindow(window_);
+  if (scaleControl_)
+    renderer_->setViewScale(scaleControl_->frame(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count()));
   if (g_options.timing) {
     ourSum_ += std::chrono::duration<double, std::milli>(t1 - t0).count();
     totalSum_ += std::chrono::duration<double, std::milli>(t2 - t0).count();
@@ -442,6 +463,7 @@ json Presentation::dumpMember() const {
   j["width"] = width_;
   j["height"] = height_;
   j["gl"] = gl::isEs() ? "es3" : "gl3";
+  j["viewScale"] = renderer_ ? renderer_->viewScale() : 1.f;
   j["drawCalls"] = renderer_ ? renderer_->stats().drawCalls : 0;
   j["triangles"] = renderer_ ? renderer_->stats().triangles : 0;
   j["staticRebuilds"] = renderer_ ? renderer_->stats().staticRebuilds : 0;
@@ -673,6 +695,15 @@ PATROL_HOST_INIT(render) {
   p.options = [](CLI::App& app) {
     g_options.cli = &app;
     app.add_flag("--render-timing", g_options.timing, "Finish every frame on the GPU and report frame times in the dump (\"render\")");
+    app.add_option("--view-scale", g_options.viewScale,
+                   "Resolution of the 3D view as a share of the window, 0.25 to 1, or auto (chosen from the frame time; "
+                   "the default in windowed play, where scripted and offscreen runs draw at 1)")
+        ->check([](const std::string& v) -> std::string {
+          if (v == "auto") return {};
+          char* end = nullptr;
+          const float f = std::strtof(v.c_str(), &end);
+          return end && *end == '\0' && f >= 0.25f && f <= 1.f ? std::string() : std::string("auto, or a number from 0.25 to 1");
+        });
   };
   p.start = [](Engine&, const HostOptions&) {
     if (!g_presentation) return;

@@ -1,0 +1,30 @@
+# Refuses an include that climbs out of its folder with "../" (CONVENTIONS.md, Layers): a
+# relative path would step around the layer roots. Used twice: included by CMakeLists.txt when
+# the build is configured, and run as a script (cmake -DPATROL_SOURCE_DIR=.. -DPATROL_STAMP=..
+# -P NoClimbingIncludes.cmake) by every build in which a source file changed.
+function(patrol_refuse_climbing_includes source_dir)
+  file(GLOB_RECURSE sources ${source_dir}/src/*.cpp ${source_dir}/src/*.h)
+  set(climbing "")
+  foreach(src ${sources})
+    file(STRINGS ${src} lines)
+    set(n 0)
+    foreach(line IN LISTS lines)
+      math(EXPR n "${n} + 1")
+      if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*\\.\\./")
+        file(RELATIVE_PATH rel ${source_dir} ${src})
+        string(STRIP "${line}" line)
+        list(APPEND climbing "${rel}:${n}: ${line}")
+      endif()
+    endforeach()
+  endforeach()
+  if(climbing)
+    list(JOIN climbing "\n  " climbing)
+    message(FATAL_ERROR "An include climbs out of its folder with ../ (CONVENTIONS.md, Layers); include from the layer's root instead:\n  ${climbing}")
+  endif()
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE)
+  cmake_minimum_required(VERSION 3.25)
+  patrol_refuse_climbing_includes(${PATROL_SOURCE_DIR})
+  file(TOUCH ${PATROL_STAMP})
+endif()
