@@ -389,3 +389,11 @@ TEST(CoursesContent, GeneratedFileIsUpToDateWithTheDescriptions) {
   const std::string cmd = std::string("python3 ") + PATROL_SOURCE_DIR + "/tools/courses/build_courses.py --check";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << "run tools/courses/build_courses.py and commit the result";
 }
+
+// The gameplay scene and its UI are written by their generator: an edit made to the JSON alone
+// would be lost the next time the generator runs.
+TEST(CoursesContent, GameplaySceneIsUpToDateWithItsGenerator) {
+  if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+  const std::string cmd = std::string("python3 ") + PATROL_SOURCE_DIR + "/tools/gameplay/build_finalscene.py --check";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << "change tools/gameplay/build_finalscene.py, run it and commit the result";
+}

@@ -134,6 +134,7 @@ class Presentation : public EngineSystem {
   void shutdown();
   void pollInput(Input& in) override;
   void render() override;
+  void sceneWillUnload(Scene& outgoing) override;
   std::string screenshot(const std::string& file);
   json dumpMember() const;
   std::string inject(const std::vector<std::string>& args);
@@ -151,6 +152,9 @@ class Presentation : public EngineSystem {
   std::unique_ptr<Renderer> renderer_;
   std::optional<ViewScaleControl> scaleControl_;  // when the 3D view's scale follows the frame time
   InputDevices devices_;
+  // The picture a scene load left on screen: the outgoing scene's name and its labels.
+  std::string leavingScene_;
+  std::vector<std::string> leavingLabels_;
   UiInput ui_;
   Inspector inspector_;
   WindowConfig config_;
@@ -398,6 +402,21 @@ void Presentation::applySleepTimeout() {
     SDL_EnableScreenSaver();
 }
 
+// A load replaces the scene at the end of the frame that asked for it, before that frame is
+// drawn: the outgoing scene is drawn and shown once more first, so the frame that issued the
+// load is seen as it stands (the loading screen's "100%").
+void Presentation::sceneWillUnload(Scene& outgoing) {
+  if (!ready_ || idle()) return;
+  updateSize();
+  renderer_->drawFrame(width_, height_);
+  SDL_GL_SwapWindow(window_);
+  ++framesDrawn_;
+  leavingScene_ = outgoing.name();
+  leavingLabels_.clear();
+  for (const UiNode& n : renderer_->ui().lastLayout().nodes())
+    if (auto* t = n.object->getComponent<Text>(); t && !n.hidden && !t->text.empty()) leavingLabels_.push_back(t->text);
+}
+
 void Presentation::render() {
   if (!ready_) return;
   applySleepTimeout();
@@ -490,6 +509,10 @@ json Presentation::dumpMember() const {
                 {"pointer", {in.mousePosition().x, in.mousePosition().y}},
                 {"buttons", {in.getMouseButton(0), in.getMouseButton(1), in.getMouseButton(2)}},
                 {"keys", devices_.heldSet()}};
+  json actions = json::array();
+  for (const auto& a : in.bindings().actions)
+    if (in.getAction(a.name)) actions.push_back(a.name);
+  j["input"]["actions"] = actions;
   if (timedFrames_ > 0) {
     j["frames"] = timedFrames_;
     j["renderCpuMs"] = cpuSum_ / timedFrames_;
@@ -536,7 +559,8 @@ json Presentation::dumpMember() const {
       if (n.hidden) continue;
       const json rect = {n.screenMin.x, n.screenMin.y, n.screenMax.x - n.screenMin.x, n.screenMax.y - n.screenMin.y};
       if (auto* t = n.object->getComponent<Text>(); t && !t->text.empty()) {
-        json label = {{"path", n.object->path()}, {"node", i}, {"rect", rect}, {"text", t->text}};
+        json label = {{"path", n.object->path()}, {"node", i}, {"rect", rect}, {"text", t->text},
+                      {"color", {t->color.x, t->color.y, t->color.z, t->color.w}}, {"shadow", t->shadow}};
         // Where the text itself was drawn (it may be smaller than its box, or shrunk to fit).
         const auto& drawn = renderer_->ui().lastTextRects();
         if (i < drawn.size() && drawn[i].z > 0.f) label["textRect"] = {drawn[i].x, drawn[i].y, drawn[i].z, drawn[i].w};
@@ -549,12 +573,14 @@ json Presentation::dumpMember() const {
                           {"node", i},
                           {"rect", rect},
                           {"icon", findSprite(img->sprite.name).kind == SpriteKind::Icon},
-                          {"alpha", n.alpha * img->color.w}});
+                          {"alpha", n.alpha * img->color.w},
+                          {"color", {img->color.x, img->color.y, img->color.z}}});
       if (auto* img = n.object->getComponent<Image>(); img && img->raycastTarget && !n.object->getComponent<Button>())
         blockers.push_back({{"path", n.object->path()}, {"node", i}, {"rect", rect}});
     }
   }
   j["labels"] = labels;
+  j["leaving"] = {{"scene", leavingScene_}, {"labels", leavingLabels_}};
   j["blockers"] = blockers;
   j["images"] = images;
   return j;
