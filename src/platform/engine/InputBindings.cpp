@@ -98,7 +98,8 @@ InputBindings InputBindings::fromJson(const json& j) {
     for (auto& [name, a] : j["actions"].items()) {
       const std::string where = "actions/" + name;
       if (!a.is_object()) throw std::runtime_error(where + ": expected an object");
-      auto it = std::find_if(b.actions.begin(), b.actions.end(), [&](const ActionBinding& x) { return x.name == name; });
+      const std::string& actionName = name;  // a lambda may not name a structured binding in every compiler
+      auto it = std::find_if(b.actions.begin(), b.actions.end(), [&](const ActionBinding& x) { return x.name == actionName; });
       if (it == b.actions.end()) it = b.actions.insert(b.actions.end(), ActionBinding{name, {}, {}});
       if (a.contains("keys")) it->keys = strings(a["keys"], where + "/keys");
       if (a.contains("buttons")) it->buttons = strings(a["buttons"], where + "/buttons");

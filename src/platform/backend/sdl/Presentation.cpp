@@ -24,13 +24,14 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "platform/backend/Backend.h"
 #include "platform/content/SceneLoader.h"
 #include "platform/engine/Engine.h"
 #include "platform/host/Host.h"
 #include "platform/os/DataFile.h"
 #include "platform/os/Os.h"
 #include "platform/render/Gl.h"
-#include "platform/render/InputDevices.h"
+#include "platform/backend/sdl/InputDevices.h"
 #include "platform/render/Png.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Inspector.h"
@@ -48,6 +49,9 @@ using json = nlohmann::json;
 namespace fs = std::filesystem;
 
 const auto g_processStart = std::chrono::steady_clock::now();
+
+// Marks a window event pushed by "inject" (in a field the event's kind leaves unused).
+constexpr Sint32 kInjected = 0x7a7a;
 
 struct WindowConfig {
   int width = 1280, height = 720;
@@ -337,7 +341,7 @@ bool Presentation::drawWhileIdle() {
 void Presentation::pollInput(Input& in) {
   // Idling: sleep until something happens to the window (or a tenth of a second passes, so
   // the game's clocks still move) instead of polling at the display's rate.
-  if (idle()) SDL_WaitEventTimeout(nullptr, 100);
+  if (idle()) backend::waitForEvents(100);
   devices_.beginFrame();
   int ww = 1, wh = 1;
   SDL_GetWindowSize(window_, &ww, &wh);
@@ -349,8 +353,12 @@ void Presentation::pollInput(Input& in) {
     if (e.type == SDL_WINDOWEVENT) {
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE: engine_.requestQuit(); break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: engine_.setFocus(true); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: engine_.setFocus(false); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          // An injected change (data1 set) always counts; the system's own as the backend says.
+          if (e.window.data1 == kInjected || backend::followsSystemFocus(!opt_.script.empty()))
+            engine_.setFocus(e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+          break;
         case SDL_WINDOWEVENT_EXPOSED:
           exposed_ = true;
           redraw_ = true;
@@ -680,6 +688,7 @@ std::string Presentation::inject(const std::vector<std::string>& a) {
   } else if (dev == "focus" && a.size() == 2 && (a[1] == "lost" || a[1] == "gained")) {
     e.type = SDL_WINDOWEVENT;
     e.window.event = a[1] == "lost" ? SDL_WINDOWEVENT_FOCUS_LOST : SDL_WINDOWEVENT_FOCUS_GAINED;
+    e.window.data1 = kInjected;
     e.window.windowID = SDL_GetWindowID(window_);
   } else {
     return "inject: unknown event '" + dev + "' (key, mouse, wheel, finger, pinch, pad, focus)";
