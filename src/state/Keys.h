@@ -30,5 +30,9 @@ inline std::string BestTimeMs(int mode, int level) {
 inline std::string Stars(int mode, int level) { return "StarsMode" + std::to_string(mode) + "Level" + std::to_string(level); }
 // Our own: the ghost of the best run is driven beside the player (0 on, also when missing; 1 off).
 inline constexpr const char* GhostCar = "GhostCar";
+// Our own: tilt steering on a phone (1 on; off when missing) and its sensitivity, 1 gentle to
+// 5 sharp (3 when missing).
+inline constexpr const char* TiltSteering = "TiltSteering";
+inline constexpr const char* TiltSensitivity = "TiltSensitivity";
 
 }  // namespace patrol::keys

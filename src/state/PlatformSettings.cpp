@@ -16,6 +16,8 @@ namespace patrol {
 PATROL_HOST_INIT(platformSettings) {
   VehicleSettings& v = vehicleSettings();
   v.autoAccelerateKey = keys::AutoAccelerate;
+  v.tiltKey = keys::TiltSteering;
+  v.tiltSensitivityKey = keys::TiltSensitivity;
   v.soundAllowed = [] {
     Engine* e = Engine::current();
     return e && e->store().getInt(keys::Sound) == 0 && e->activeSceneName() == scenes::FinalScene;

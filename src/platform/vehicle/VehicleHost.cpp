@@ -24,6 +24,7 @@ nlohmann::json dumpVehicle() {
           // Beyond the contract, for checks of the whole pose and the controls.
           {"rotation", {q.w, q.x, q.y, q.z}},
           {"boost", v->boosting()},
+          {"steer", v->steering()},
           {"siren", v->sirenOn}};
 }
 
