@@ -35,6 +35,7 @@
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiInput.h"
 #include "platform/render/UiRenderer.h"
+#include "platform/ui/GlyphAtlas.h"
 
 namespace patrol {
 
@@ -109,6 +110,7 @@ bool firstSceneColour(const std::string& contentDir, const std::string& scene, V
 struct Options {
   CLI::App* cli = nullptr;
   bool timing = false;
+  std::string fonts;  // --fonts
 };
 Options g_options;
 
@@ -434,6 +436,15 @@ json Presentation::dumpMember() const {
   j["width"] = width_;
   j["height"] = height_;
   j["gl"] = gl::isEs() ? "es3" : "gl3";
+  // The UI's font, and the characters drawn that it has no glyph for (as U+XXXX).
+  j["font"] = renderer_ ? renderer_->ui().fontPath() : std::string();
+  json missing = json::array();
+  for (std::uint32_t cp : GlyphAtlas::missingGlyphs()) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
+    missing.push_back(buf);
+  }
+  j["missingGlyphs"] = missing;
   j["drawCalls"] = renderer_ ? renderer_->stats().drawCalls : 0;
   j["triangles"] = renderer_ ? renderer_->stats().triangles : 0;
   j["staticRebuilds"] = renderer_ ? renderer_->stats().staticRebuilds : 0;
@@ -664,9 +675,15 @@ PATROL_HOST_INIT(render) {
   p.options = [](CLI::App& app) {
     g_options.cli = &app;
     app.add_flag("--render-timing", g_options.timing, "Finish every frame on the GPU and report frame times in the dump (\"render\")");
+    app.add_option("--fonts", g_options.fonts, "Draw the UI's text with DejaVuSans.ttf and DejaVuSans-Bold.ttf from this folder");
   };
-  p.start = [](Engine&, const HostOptions&) {
+  p.start = [](Engine& e, const HostOptions&) {
     if (!g_presentation) return;
+    // The --fonts folder, the system's, then the content's own cut-down fonts (the browser's).
+    static const std::vector<std::string> system = GlyphAtlas::fontFolders();
+    GlyphAtlas::fontFolders() = system;
+    if (!g_options.fonts.empty()) GlyphAtlas::fontFolders().insert(GlyphAtlas::fontFolders().begin(), g_options.fonts);
+    GlyphAtlas::fontFolders().push_back(e.contentDir + "/fonts/");
     try {
       g_presentation->start();
     } catch (...) {
