@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <mutex>
+#include <utility>
 
 #ifdef __ANDROID__
 #include <jni.h>
@@ -13,6 +14,7 @@ namespace patrol::os {
 namespace {
 std::mutex g_clipMutex;
 std::string g_lastClip;
+std::function<bool(const ShareRequest&)> g_nativeShare;  // installed by a platform (setNativeShareSheet)
 }  // namespace
 
 bool setClipboardText(const std::string& text) {
@@ -89,8 +91,10 @@ bool openNativeShareSheet(const ShareRequest& r) {
 
 #else
 
-bool openNativeShareSheet(const ShareRequest&) { return false; }
+bool openNativeShareSheet(const ShareRequest& r) { return g_nativeShare && g_nativeShare(r); }
 
 #endif
+
+void setNativeShareSheet(std::function<bool(const ShareRequest&)> open) { g_nativeShare = std::move(open); }
 
 }  // namespace patrol::os
