@@ -37,7 +37,7 @@
   // The safe area: the game's canvas inside the insets the browser reports (viewport-fit=cover).
   var style = document.createElement('style');
   style.textContent =
-    '#game { position: fixed; left: env(safe-area-inset-left, 0px); top: env(safe-area-inset-top, 0px);' +
+    'body > canvas { position: fixed; left: env(safe-area-inset-left, 0px); top: env(safe-area-inset-top, 0px);' +
     ' width: calc(100vw - env(safe-area-inset-left, 0px) - env(safe-area-inset-right, 0px));' +
     ' height: calc(100vh - env(safe-area-inset-top, 0px) - env(safe-area-inset-bottom, 0px)); }' +
     '#patrol-toast { position: fixed; left: 50%; bottom: 12%; transform: translateX(-50%); padding: 0.6em 1.2em;' +
@@ -53,11 +53,19 @@
     var a = screen.orientation ? screen.orientation.angle : (window.orientation || 0);
     return ((a % 360) + 360) % 360;
   }
+  // The last reading waits for the game when it comes before it has started (a browser may send
+  // one reading only, until the phone moves).
+  var reading = null;
+  function deliver() {
+    var tilt = game('patrol_phone_tilt');
+    if (reading && tilt && tilt(reading[0], reading[1], screenAngle())) reading = null;
+  }
   window.addEventListener('deviceorientation', function (e) {
     if (e.beta === null || e.gamma === null) return;
-    var tilt = game('patrol_phone_tilt');
-    if (tilt) tilt(e.beta, e.gamma, screenAngle());
+    reading = [e.beta, e.gamma];
+    deliver();
   });
+  setInterval(deliver, 200);
   phone.wantMotion = function () { phone.motionWanted = true; };
   function askForMotion() {
     if (!phone.motionWanted) return;
@@ -156,7 +164,7 @@
     box.querySelector('p').textContent = 'The game has ended and your progress is saved. You can close this tab, or tap here to play again.';
     box.style.display = 'block';
     box.onclick = function () { location.reload(); };
-    var c = document.getElementById('game');
+    var c = document.querySelector('body > canvas');
     if (c) c.style.display = 'none';
   };
 })();
