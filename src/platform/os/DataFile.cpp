@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/backend/Backend.h"
+
 namespace patrol::os {
 
 namespace {
@@ -135,6 +137,7 @@ bool replaceRegularFile(const std::string& path, const std::string& text, std::s
     ::unlink(tmp.c_str());
     return false;
   }
+  backend::persistData();
   return true;
 }
 

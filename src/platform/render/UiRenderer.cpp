@@ -1,5 +1,6 @@
 // The UI's GL back end: uploads the front end's draw list (UiDrawList.h) and draws its runs.
 // Contents: 1. GL set-up, 2. animation, 3. drawing.
+#include "platform/backend/Backend.h"
 #include "platform/render/UiRenderer.h"
 
 #include <algorithm>
@@ -120,11 +121,12 @@ bool UiRenderer::init(std::string& error) {
   for (int lv = 0, sz = kIconSize; sz >= 1; sz /= 2, ++lv)
     gl::TexImage3D(GL_TEXTURE_2D_ARRAY, lv, GL_RGBA8, sz, sz, iconCount(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   // Rasterised, premultiplied (so filtering does not darken the edges) and mipmapped side by
-  // side on worker threads (pure functions); uploaded on this thread.
+  // side on worker threads (pure functions; in the browser, one after another as they are
+  // uploaded); uploaded on this thread.
   using Chain = std::vector<std::vector<std::uint8_t>>;
   std::vector<std::future<Chain>> made;
   for (int i = 0; i < iconCount(); ++i)
-    made.push_back(std::async(std::launch::async, [i] {
+    made.push_back(std::async(backend::hasThreads() ? std::launch::async : std::launch::deferred, [i] {
       auto px = rasterizeIcon(i, kIconSize);
       for (size_t k = 0; k < px.size(); k += 4)
         for (int c = 0; c < 3; ++c) px[k + static_cast<size_t>(c)] = static_cast<std::uint8_t>(px[k + static_cast<size_t>(c)] * px[k + 3] / 255);

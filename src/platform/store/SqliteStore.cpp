@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/backend/Backend.h"
 #include "platform/engine/Log.h"
 
 namespace patrol {
@@ -313,6 +314,7 @@ bool SqliteStore::flush() {
     return false;
   }
   pending_.clear();
+  backend::persistData();
   if (!notSaving_.empty()) {
     notSaving_.clear();
     if (log_) log_->info("settings: progress is being saved again to '" + path_ + "'");

@@ -1,4 +1,4 @@
-#include "platform/video/VideoLibrary.h"
+#include "platform/backend/desktop/VideoLibrary.h"
 
 #include <dlfcn.h>
 
@@ -64,7 +64,7 @@ void load() {
     all = false;                                                     \
     g_why = "the video libraries lack " #name;                       \
   }
-#include "platform/video/VideoLibrary_Functions.inc"
+#include "platform/backend/desktop/VideoLibrary_Functions.inc"
 #undef PATROL_VIDEO_FN
   // The handles stay open for the life of the process.
   g_ok = all;

@@ -23,11 +23,12 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "platform/backend/Backend.h"
 #include "platform/engine/Engine.h"
 #include "platform/host/Host.h"
 #include "platform/os/DataFile.h"
 #include "platform/render/Gl.h"
-#include "platform/render/InputDevices.h"
+#include "platform/backend/sdl/InputDevices.h"
 #include "platform/render/Png.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Inspector.h"
@@ -316,7 +317,7 @@ bool Presentation::drawWhileIdle() {
 void Presentation::pollInput(Input& in) {
   // Idling: sleep until something happens to the window (or a tenth of a second passes, so
   // the game's clocks still move) instead of polling at the display's rate.
-  if (idle()) SDL_WaitEventTimeout(nullptr, 100);
+  if (idle()) backend::waitForEvents(100);
   devices_.beginFrame();
   int ww = 1, wh = 1;
   SDL_GetWindowSize(window_, &ww, &wh);

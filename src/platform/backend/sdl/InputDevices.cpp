@@ -1,4 +1,4 @@
-#include "platform/render/InputDevices.h"
+#include "platform/backend/sdl/InputDevices.h"
 
 #include <algorithm>
 #include <cctype>
