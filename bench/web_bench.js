@@ -42,7 +42,7 @@ async function firstFrame(server) {
     const browser = await h.launch(h.freshProfile('first'));
     try {
       const page = await h.phonePage(browser);
-      await page.goto(h.gameUrl(server.url, {args: '--ads none'}), {waitUntil: 'commit'});
+      await page.goto(h.gameUrl(server.url, {args: '--ads none --verbose'}), {waitUntil: 'domcontentloaded'});
       await page.waitForFunction(() => window.patrol && window.patrol.log.some((l) => l.indexOf('first frame drawn') >= 0),
                                  {polling: 'raf', timeout: 60000});
       times.push(await page.evaluate(() => performance.now()));

@@ -81,6 +81,15 @@ for (const hold of ['landscape', 'portrait']) {
       await h.untilScene(page, 'Garage');
       await sleep(1500);
       await expectPicture(page, 'the garage', `web_garage_${hold}.png`);
+      await h.tapButton(page, 'Canvas/Action/Play');
+      await h.untilScene(page, 'LevelSelection');
+      await sleep(800);
+      await h.tapButton(page, 'Canvas/Modes/Mode1');
+      await sleep(800);
+      await h.tapButton(page, 'Canvas/Levels1/Grid/Level1');
+      await h.untilScene(page, 'FinalScene');
+      await sleep(3000);
+      await expectPicture(page, 'the level', `web_level_${hold}.png`);
     }
   })});
 }
@@ -102,8 +111,6 @@ cases.push({name: 'PLAY, garage, mode and level by taps; GAS and a steer arrow h
     check(moved > 3, `the car moved ${moved.toFixed(2)} m`);
     check(held.vehicle.steer > 0.3, `the car steers ${held.vehicle.steer} (right is positive)`);
     check(held.render.input.Vertical > 0.5, `Vertical ${held.render.input.Vertical} with GAS held`);
-    await sleep(800);
-    await expectPicture(page, 'the level', 'web_level_landscape.png');
   })});
 
 cases.push({name: 'the autopilot finishes a level, and the completion survives the tab killed right after it', run: async (server) => {
@@ -176,6 +183,16 @@ cases.push({name: 'the back gesture goes back from the garage', run: (server) =>
   await page.cdp.send('Page.navigateToHistoryEntry', {entryId: hist.entries[hist.currentIndex - 1].id});
   await h.untilScene(page, 'MainMenu', 20000);
   check(page.url().indexOf('index.html') >= 0, `back left the game for ${page.url()}`);
+})});
+
+cases.push({name: 'the splash clip draws frames', run: (server) => withPhone(server, 'landscape', async (page) => {
+  await page.goto(h.gameUrl(server.url, kFreePlay));
+  await h.untilScene(page, 'MainMenu', 30000);
+  // Pictures copied from the page's video element, each another moment of the clip.
+  const n = await page.evaluate(() => Module.patrolVideoPictures || 0);
+  const log = await page.evaluate(() => window.patrol.log.filter((l) => /VideoPlayer/.test(l)));
+  check(log.length === 0, `the player says: ${log.join('; ')}`);
+  check(n >= 5, `only ${n} pictures of the clip were drawn`);
 })});
 
 cases.push({name: 'tilt steers', run: (server) => withPhone(server, 'landscape', async (page) => {
