@@ -35,8 +35,8 @@ patrol_web_target(CLI11::CLI11 INCLUDES "${web_inc}/web-headers")
 set(FFMPEG_INCLUDE_DIRS "")
 # Exceptions are caught in the browser too (emscripten leaves them off unless asked).
 add_compile_options(-fexceptions)
-# Its C++ library has coroutines only as <experimental/coroutine> (platform/compat), which its
-# compiler warns about on every co_await.
+# Its C++ library has only the pre-standard coroutine header (platform/compat/Coroutine.h), which
+# clang 14 accepts with a warning at every coroutine.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
 # Whole archives (the layers register their modules as the program starts), as on the desktop.
 set(CMAKE_CXX_LINK_LIBRARY_USING_WHOLE_ARCHIVE "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")

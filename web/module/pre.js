@@ -2,17 +2,25 @@
 // read back from it before the game starts, so the saves of the last visit are there.
 // The page (web/site/patrol-page.js) owns everything else; this file only touches Module.
 Module.preRun = Module.preRun || [];
+// Without IndexedDB (a browser that refuses it outright) the folder stays in memory: the game
+// plays on and says that progress is not being saved.
+Module.patrolStorage = typeof indexedDB !== 'undefined' && indexedDB !== null;
 Module.preRun.push(function () {
   FS.mkdir('/data');
-  FS.mount(IDBFS, {}, '/data');
-  addRunDependency('patrol-data');
-  FS.syncfs(true, function (err) {
-    if (err) {
-      Module.patrolStorageFailed = String(err && err.message || err);
-      if (Module.patrolStorageError) Module.patrolStorageError('load', Module.patrolStorageFailed);
-    }
-    removeRunDependency('patrol-data');
-  });
+  if (!Module.patrolStorage) {
+    Module.patrolStorageFailed = 'no IndexedDB';
+    if (Module.patrolStorageError) Module.patrolStorageError('load', Module.patrolStorageFailed);
+  } else {
+    FS.mount(IDBFS, {}, '/data');
+    addRunDependency('patrol-data');
+    FS.syncfs(true, function (err) {
+      if (err) {
+        Module.patrolStorageFailed = String(err && err.message || err);
+        if (Module.patrolStorageError) Module.patrolStorageError('load', Module.patrolStorageFailed);
+      }
+      removeRunDependency('patrol-data');
+    });
+  }
   if (Module.patrolScript !== undefined) FS.writeFile('/tmp/patrol-script.txt', Module.patrolScript);
 });
 // A commit of the data folder to IndexedDB, asked for by the game after every save
@@ -20,6 +28,7 @@ Module.preRun.push(function () {
 Module.patrolSync = (function () {
   var running = false, again = false, retryTimer = null;
   function start() {
+    if (!Module.patrolStorage) return;  // nowhere to keep it: the notice stays up
     running = true;
     again = false;
     FS.syncfs(false, function (err) {
