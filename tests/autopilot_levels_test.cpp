@@ -113,12 +113,23 @@ TEST(AutopilotPar, TheAutopilotStillFinishesJustInsideThreeStars) {
   o.scene = "LevelSelection";
   const GameRun run = runGame(s.str(), o);
   ASSERT_EQ(run.exitCode, 0) << run.err;
+  // The level clock: started by the autopilot's first step, stopped at the finish zone.
   const double t0 = run.dumps.front()["time"].get<double>();
+  auto clockOf = [](const nlohmann::json& dump) {
+    const nlohmann::json none = {{"ms", 0}, {"started", false}, {"stopped", false}};
+    return dump.contains("gameplay") && dump["gameplay"].is_object() && dump["gameplay"].contains("clock") ? dump["gameplay"]["clock"] : none;
+  };
+  EXPECT_EQ(clockOf(run.dumps.front())["started"], false);
   double finished = -1.0;
   for (const auto& dump : run.dumps) {
     ASSERT_FALSE(dump["statics"]["GamePlayManager.isLevelFailed"].get<bool>()) << name(d);
-    if (dump["statics"]["GamePlayManager.isLevelComplete"].get<bool>()) {
-      finished = dump["time"].get<double>() - t0;
+    const nlohmann::json clock = clockOf(dump);
+    if (dump["time"].get<double>() > t0) {
+      EXPECT_EQ(clock["started"], true);
+    }
+    if (clock["stopped"].get<bool>()) {
+      finished = clock["ms"].get<double>() / 1000.0;
+      EXPECT_NEAR(dump["time"].get<double>() - t0, finished, 0.6 + 0.5) << "the clock ran from the first step of the drive";
       break;
     }
   }

@@ -320,6 +320,35 @@ TEST(CoursesContent, NoTwoLevelsOfAModeAreNearCopies) {
   EXPECT_NE(report.find("mode 1: levels 3 and 4 are near copies"), std::string::npos) << report;
 }
 
+// The course tool keeps a jump's landing zone clear: an obstacle on the gap, the deck, the slope
+// down or the 15 m past its foot is refused with the reason, as one on the run-up is; past that
+// the layout is built. A 4.5 m jump whose lip is at 374 m and whose slope ends at 437 m.
+TEST(CoursesContent, TheCourseToolRefusesAnObstacleInAJumpsLandingZone) {
+  if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+  struct Case {
+    const char* obstacle;
+    const char* answer;  // what the tool says, "ok" when it builds the layout
+  } cases[] = {
+      {"P330:3.5", "sits on the jump at 374 m or its run-up"},
+      {"P390:-3.5", "stands in the landing zone of the jump at 374 m (to 452 m"},
+      {"P450:3.5", "stands in the landing zone"},
+      {"P470:3.5", "ok"},
+  };
+  for (const Case& c : cases) {
+    const std::string file = ::testing::TempDir() + "/landing.txt";
+    const std::string py = std::string("import sys; sys.path.insert(0, '") + PATROL_SOURCE_DIR +
+                           "/tools/courses'); import build_courses as b\n"
+                           "try:\n  b.build_course(1, 3, {'road': 'S200 S160 J4.5 S200', 'obstacles': '" + c.obstacle +
+                           "'}, 'fixture', {'Checkpoint': True, 'ParticleSystem': True}); print('ok')\n"
+                           "except b.CourseError as e: print(e)\n";
+    std::ofstream(::testing::TempDir() + "/landing.py") << py;
+    ASSERT_EQ(std::system(("python3 " + ::testing::TempDir() + "/landing.py > " + file + " 2>&1").c_str()), 0);
+    std::ifstream in(file);
+    const std::string out{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(out.find(c.answer), std::string::npos) << c.obstacle << ": " << out;
+  }
+}
+
 TEST(CoursesContent, GeneratedFileIsUpToDateWithTheDescriptions) {
   if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
   const std::string cmd = std::string("python3 ") + PATROL_SOURCE_DIR + "/tools/courses/build_courses.py --check";

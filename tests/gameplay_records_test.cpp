@@ -22,6 +22,9 @@ std::string finishAfter(int frames, int mode = 1, int level = 1) {
          "\ncall GamePlayManager.LevelComplete\nframes 1\ndump\n";
 }
 
+// Holds the throttle from the first frame: the clock counts from the first drive input.
+const std::string kDrive = "input key:w 1\n";
+
 json hudClock(const json& d) { return component(d, "LevelClock"); }
 std::string text(const json& d, const char* field) { return hudClock(d)[field]["text"].get<std::string>(); }
 
@@ -55,7 +58,7 @@ TEST(GameplayRecords, ClockCountsGameTimeAndBestTimesSurviveRestarts) {
   keep.keepData = true;
 
   // First finish: 120 frames of play are 2 s of game time. The HUD clock runs during play.
-  GameRun first = playLevel({1, 3, {}}, "frames 60\ndump\n" + finishAfter(60, 1, 3), keep);
+  GameRun first = playLevel({1, 3, {}}, kDrive + "frames 60\ndump\n" + finishAfter(60, 1, 3), keep);
   ASSERT_EQ(first.exitCode, 0) << first.err;
   EXPECT_EQ(text(first.dumps[0], "clockText"), "0:01.00");
   const int best = key(first.last(), "BestTimeMsMode1Level3");
@@ -77,7 +80,7 @@ TEST(GameplayRecords, ClockCountsGameTimeAndBestTimesSurviveRestarts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    GameRun run = playLevel({1, 3, {}}, finishAfter(c.frames, 1, 3), keep);
+    GameRun run = playLevel({1, 3, {}}, kDrive + finishAfter(c.frames, 1, 3), keep);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(text(run.last(), "timeText"), c.time);
     EXPECT_EQ(text(run.last(), "bestText"), c.best);
@@ -89,10 +92,41 @@ TEST(GameplayRecords, ClockCountsGameTimeAndBestTimesSurviveRestarts) {
   fs::remove_all(data);
 }
 
+// Idle time before the first drive input costs nothing: the clock starts at the first throttle,
+// brake or steering (the autopilot's first step: AutopilotPar); the "DRIVE!" caption goes once
+// the car moves.
+TEST(GameplayRecords, ClockStartsAtTheFirstDriveInputAndTheCaptionGoesOnceMoving) {
+  struct Case {
+    const char* what;
+    const char* start;
+    bool moves;  // within the second after it
+  };
+  const Case cases[] = {
+      {"throttle", "input key:w 1", true},
+      {"brake", "input key:space 1", false},
+      {"steering", "input key:d 1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameRun run = playLevel({1, 1, {}}, "frames 120\ndump\n" + std::string(c.start) + "\nframes 60\ndump\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.dumps.size(), 2u);
+    const json& idle = run.dumps[0]["gameplay"]["clock"];
+    EXPECT_EQ(idle["ms"], 0) << "2 s idle on the start";
+    EXPECT_EQ(idle["started"], false);
+    EXPECT_EQ(text(run.dumps[0], "clockText"), "0:00.00");
+    EXPECT_TRUE(active(run.dumps[0], "gamePlayButton")) << "the caption waits for the car to move";
+    const json& going = run.dumps[1]["gameplay"]["clock"];
+    EXPECT_EQ(going["started"], true);
+    EXPECT_NEAR(going["ms"].get<int>(), 1000, 17) << "60 frames since the input";
+    EXPECT_EQ(active(run.dumps[1], "gamePlayButton"), !c.moves);
+  }
+}
+
 TEST(GameplayRecords, SlowMotionSlowsTheClockWithTheCar) {
   // A camera zone runs the game at 0.35 for a while: the same real frames count less game time.
-  GameRun plain = playLevel({1, 1, {}}, "frames 5\n" + finishAfter(175));
-  GameRun slowed = playLevel({1, 1, {}}, "frames 5\nzone " + zonePath(1, 1, "JumpCamera1") + "\n" + finishAfter(175));
+  GameRun plain = playLevel({1, 1, {}}, kDrive + "frames 5\n" + finishAfter(175));
+  GameRun slowed = playLevel({1, 1, {}}, kDrive + "frames 5\nzone " + zonePath(1, 1, "JumpCamera1") + "\n" + finishAfter(175));
   ASSERT_EQ(plain.exitCode, 0) << plain.err;
   ASSERT_EQ(slowed.exitCode, 0) << slowed.err;
   const int normal = key(plain.last(), "BestTimeMsMode1Level1"), slow = key(slowed.last(), "BestTimeMsMode1Level1");
@@ -122,14 +156,14 @@ TEST(GameplayRecords, StarsFollowTheParTimesAndNeverGoDown) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    GameRun run = playLevel({2, 4, {}}, finishAfter(c.frames, 2, 4) + "frames 120\ndump\n", opts);
+    GameRun run = playLevel({2, 4, {}}, kDrive + finishAfter(c.frames, 2, 4) + "frames 120\ndump\n", opts);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(key(run.last(), "StarsMode2Level4"), c.kept);
     EXPECT_EQ(hudClock(run.last())["earned"], c.earned);
   }
   fs::remove_all(data);
   // A course without par times: a finish earns one star, however fast.
-  GameRun plain = playLevel({2, 4, {}}, finishAfter(10, 2, 4));
+  GameRun plain = playLevel({2, 4, {}}, kDrive + finishAfter(10, 2, 4));
   EXPECT_EQ(key(plain.last(), "StarsMode2Level4"), 1);
 }
 
@@ -139,7 +173,7 @@ TEST(GameplayRecords, GhostOfTheBestRunIsKeptReplayedAndRefusedWhenDamaged) {
   keep.dataDir = data;
   keep.keepData = true;
   // The best run drives off: the ghost replays it.
-  GameRun best = playLevel({1, 2, {}}, "input key:w 1\nframes 150\ndump\n" + finishAfter(30, 1, 2), keep);
+  GameRun best = playLevel({1, 2, {}}, kDrive + "frames 150\ndump\n" + finishAfter(30, 1, 2), keep);
   ASSERT_EQ(best.exitCode, 0) << best.err;
   const fs::path file = fs::path(data) / "ghost_mode1_level2.bin";
   ASSERT_TRUE(fs::exists(file));
@@ -150,15 +184,26 @@ TEST(GameplayRecords, GhostOfTheBestRunIsKeptReplayedAndRefusedWhenDamaged) {
   EXPECT_NEAR(static_cast<double>(samples), 30.0, 1.0);  // 3 s at ten a second
   const auto& drivenAt150 = best.dumps[0]["gameplay"]["carPosition"];
 
-  // Next time: a translucent car where the best run was at the same moment.
-  GameRun again = playLevel({1, 2, {}}, "frames 1\ndump\nframes 149\ndump\n", keep);
+  // Next time: a translucent car where the best run was at the same moment of the clock. It
+  // waits on the start while the player has not driven (60 idle frames first); then the player
+  // only turns the wheel (the clock starts, the car stays on the start while the ghost leaves).
+  GameRun again = playLevel({1, 2, {}}, "frames 60\ndump\ninput key:d 1\nframes 1\ndump\nframes 149\ndump\n", keep);
   ASSERT_EQ(again.exitCode, 0) << again.err;
+  ASSERT_EQ(again.dumps.size(), 3u);
+  for (int k = 0; k < 3; ++k)
+    EXPECT_NEAR(again.dumps[0]["ghost"]["replay"]["position"][k].get<double>(), again.dumps[1]["ghost"]["replay"]["position"][k].get<double>(), 0.3) << k;
   ASSERT_TRUE(again.last()["ghost"]["replay"].is_object()) << again.err;
   for (int k = 0; k < 3; ++k)
     EXPECT_NEAR(again.last()["ghost"]["replay"]["position"][k].get<double>(), drivenAt150[k].get<double>(), 0.5) << k;
-  const auto& start = again.dumps[0]["ghost"]["replay"]["position"];
+  const auto& start = again.dumps[1]["ghost"]["replay"]["position"];
   EXPECT_GT(std::abs(again.last()["ghost"]["replay"]["position"][2].get<double>() - start[2].get<double>()), 5.0);
   EXPECT_EQ(again.last()["ghost"]["replay"]["vehicle"], 0);
+  // Out of the way: on the driven car (covering it, 6 m from the camera) it is not drawn; 30 m
+  // ahead it is at its full see-through alpha. In the colours of the Hatch that set the record.
+  EXPECT_LT(again.dumps[1]["ghost"]["replay"]["alpha"].get<double>(), 0.01);
+  EXPECT_NEAR(again.last()["ghost"]["replay"]["alpha"].get<double>(), 0.4, 0.01);
+  const double paint[3] = {0xf2 / 255.0, 0xb2 / 255.0, 0x1b / 255.0};  // content/vehicles.json, Hatch
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(again.last()["ghost"]["replay"]["bodyColor"][k].get<double>(), paint[k], 0.01) << k;
 
   // A damaged file: one log line, no ghost, the level plays on.
   struct Damage {

@@ -30,10 +30,12 @@ namespace patrol::test {
 class GameSession {
  public:
   // args: the mode and extra flags; the data folder, content folder and script come from here.
-  explicit GameSession(const std::vector<std::string>& args, const std::string& dataDir = freshDir("soak")) : dataDir_(dataDir) {
+  explicit GameSession(const std::vector<std::string>& args, const std::string& dataDir = freshDir("soak"),
+                       const std::string& contentDir = PATROL_CONTENT_DIR)
+      : dataDir_(dataDir) {
     std::vector<std::string> argv = {PATROL_EXE};
     argv.insert(argv.end(), args.begin(), args.end());
-    argv.insert(argv.end(), {"--data-dir", dataDir_, "--content-dir", PATROL_CONTENT_DIR, "--script", "-"});
+    argv.insert(argv.end(), {"--data-dir", dataDir_, "--content-dir", contentDir, "--script", "-"});
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err)) {
       failure_ = "cannot make pipes";

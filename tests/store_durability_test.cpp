@@ -1,5 +1,6 @@
 // The settings store keeps every write that returned, whatever kills the process, and a damaged
 // file is set aside (bytes kept) with one log line while the game starts on defaults.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -210,4 +211,30 @@ TEST(Store, UnusableDataFolderRunsInMemoryWithOneLogLine) {
   int lines = 0;
   for (auto& l : run.logLines()) lines += l.find("settings:") == 0 ? 1 : 0;
   EXPECT_EQ(lines, 1);
+}
+
+TEST(Store, WithoutADataFolderTheGameSavesInThePerUserOne) {
+  // No --data-dir: the player's own folder under the home folder.
+  const std::string home = freshDir("home");
+  const std::string script = home + "/script.txt";
+  std::ofstream(script) << "set TotalEarning 321\nquit\n";
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl(PATROL_EXE, PATROL_EXE, "--headless", "--content-dir", PATROL_CONTENT_DIR, "--script", script.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string dir = home + "/.local/share/BlueSiren/Patrol";
+  ASSERT_TRUE(fs::is_regular_file(dir + "/settings.db"));
+  SqliteStore s(dir, nullptr);
+  EXPECT_EQ(s.getInt("TotalEarning"), 321);
 }

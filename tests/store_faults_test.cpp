@@ -14,6 +14,7 @@
 #include <functional>
 #include <thread>
 
+#include "gameplay_fixture.h"
 #include "platform/store/SqliteStore.h"
 #include "soak_session.h"
 #include "support/GameRun.h"
@@ -62,62 +63,139 @@ void waitForRetry() { std::this_thread::sleep_for(std::chrono::milliseconds(1200
 
 }  // namespace
 
-TEST(StoreFaults, APassingFaultIsPlayedOnInMemoryAndSavedOnceItPasses) {
+TEST(StoreFaults, APassingFaultIsPlayedOnInMemoryAndTheOutcomeIsOnDiskOnceItPasses) {
+  // Each fault is there when the game starts and goes away while it runs; a level completed
+  // meanwhile must be on disk after a clean quit, and the notice must say what the fault was.
   struct Case {
     const char* what;
-    const char* reason;                                 // part of the notice and of the one log line
-    std::function<bool(const std::string& dir)> cause;  // false: cannot be made here
-    std::function<void()> clear;
+    const char* reason;                 // in the notice and in the one log line
+    std::function<std::string()> make;  // seeds a data folder, makes the fault; "" cannot here
+    std::function<void(const std::string&)> end;
   };
-  // The lock: another connection holds the file exclusively, as `sqlite3` with
-  // locking_mode=EXCLUSIVE and BEGIN EXCLUSIVE would from outside.
+  const std::vector<std::pair<std::string, int>> seed = {{"TotalEarning", 700}, {"Unlockmode2", 1}, {"LevelsCompletedMode1", 9}};
+  auto folder = [&](const char* tag) {
+    const std::string dir = freshDir(tag);
+    seedStore(dir, seed);
+    return dir;
+  };
   sqlite3* holder = nullptr;
-  std::unique_ptr<TmpMount> full;
-  std::string walDir;
-  std::vector<Case> cases = {
-      {"locked by another program", "locked",
-       [&](const std::string& dir) {
+  std::unique_ptr<TmpMount> disk;
+  auto mounted = [&](const char* options) -> std::string {
+    disk = std::make_unique<TmpMount>(options);
+    if (disk->dir.empty()) return "";
+    const std::string dir = disk->dir + "/data";
+    seedStore(dir, seed);
+    return dir;
+  };
+  const Case cases[] = {
+      {"a folder as the journal index", "settings.db-shm is a folder, not a file",
+       [&] {
+         const std::string dir = folder("shm-folder");
+         fs::create_directory(dir + "/settings.db-shm");
+         return dir;
+       },
+       [](const std::string& dir) { fs::remove(dir + "/settings.db-shm"); }},
+      {"a folder as the journal", "settings.db-wal is a folder, not a file",
+       [&] {
+         const std::string dir = folder("wal-folder");
+         fs::create_directory(dir + "/settings.db-wal");
+         return dir;
+       },
+       [](const std::string& dir) { fs::remove(dir + "/settings.db-wal"); }},
+      {"a named pipe as the journal index", "settings.db-shm is a named pipe, not a file",
+       [&] {
+         const std::string dir = folder("shm-fifo");
+         return mkfifo((dir + "/settings.db-shm").c_str(), 0644) == 0 ? dir : "";
+       },
+       [](const std::string& dir) { fs::remove(dir + "/settings.db-shm"); }},
+      {"a named pipe as the journal", "settings.db-wal is a named pipe, not a file",
+       [&] {
+         const std::string dir = folder("wal-fifo");
+         return mkfifo((dir + "/settings.db-wal").c_str(), 0644) == 0 ? dir : "";
+       },
+       [](const std::string& dir) { fs::remove(dir + "/settings.db-wal"); }},
+      // Another connection holds the file exclusively, as `sqlite3` with locking_mode=EXCLUSIVE
+      // and BEGIN EXCLUSIVE would from outside.
+      {"locked by another program", "settings.db is locked by another program",
+       [&] {
+         const std::string dir = folder("locked");
          sqlite3_open((dir + "/settings.db").c_str(), &holder);
          return sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE settings SET value=value;", nullptr,
-                             nullptr, nullptr) == SQLITE_OK;
+                             nullptr, nullptr) == SQLITE_OK
+                    ? dir
+                    : "";
        },
-       [&] {
+       [&](const std::string&) {
          sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
          sqlite3_close(holder);
        }},
-      {"a journal that cannot be opened", "cannot be opened",
-       [&](const std::string& dir) {
-         walDir = dir + "/settings.db-wal";
-         return fs::create_directory(walDir);
+      {"a full disk", "the disk is full",
+       [&] {
+         const std::string dir = mounted("size=512k");
+         if (!dir.empty()) fill(disk->dir + "/filler");
+         return dir;
        },
-       [&] { fs::remove_all(walDir); }},
+       [&](const std::string&) { fs::remove(disk->dir + "/filler"); }},
+      {"a read-only folder", "the data folder is read-only",
+       [&] {
+         const std::string dir = mounted("size=1m");
+         return !dir.empty() && disk->remount(MS_RDONLY) ? dir : "";
+       },
+       [&](const std::string&) { disk->remount(0); }},
   };
-  for (Case& c : cases) {
+  int tried = 0;
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string dir = freshDir("passing");
-    seedStore(dir, {{"TotalEarning", 700}, {"Unlockmode2", 1}});
-    ASSERT_TRUE(c.cause(dir));
-    GameSession game({"--headless"}, dir);
-    json d = game.step("frames 2\n");
+    const std::string dir = c.make();
+    if (dir.empty()) {
+      std::printf("[ skipped  ] %s: cannot be made here (a mount needs root)\n", c.what);
+      continue;
+    }
+    ++tried;
+    GameSession game({"--headless", "--seed", "7", "--scene", "FinalScene"}, dir, gameplayContent());
+    json d = game.step("static LevelSelection.modeValue 1\nstatic LevelSelection.mode1lvlno 10\nframes 2\n", 60);
     ASSERT_FALSE(game.ended()) << game.failure();
     EXPECT_EQ(d["store"].value("TotalEarning", 0), 700) << "what could be read is played on";
     EXPECT_EQ(d["store"].value("Unlockmode2", 0), 1);
     EXPECT_FALSE(d["saving"]["saved"].get<bool>());
-    EXPECT_NE(d["saving"]["reason"].get<std::string>().find(c.reason), std::string::npos) << d["saving"].dump();
-    d = game.step("set TotalEarning 900\nframes 2\n");
+    EXPECT_EQ(d["saving"]["reason"].get<std::string>().substr(0, std::string(c.reason).size()), c.reason) << d["saving"].dump();
+    d = game.step("call GamePlayManager.LevelComplete\nframes 2\n", 60);
+    ASSERT_FALSE(game.ended()) << game.failure();
     EXPECT_FALSE(d["saving"]["saved"].get<bool>());
-    c.clear();
+    EXPECT_EQ(d["store"].value("LevelsCompletedMode1", 0), 10);
+    c.end(dir);
     waitForRetry();
-    d = game.step("frames 2\n");
+    d = game.step("frames 2\n", 60);
     EXPECT_TRUE(d["saving"]["saved"].get<bool>()) << d["saving"].dump();
+    const json played = d["store"];
     EXPECT_EQ(game.finish(), 0);
-    EXPECT_EQ(linesWith(game.log(), "settings: progress is not being saved"), 1);
+    EXPECT_EQ(linesWith(game.log(), "settings: progress is not being saved (" + std::string(c.reason)), 1);
+    EXPECT_EQ(linesWith(game.log(), "settings: progress is being saved again"), 1);
     EXPECT_EQ(linesWith(game.log(), "damaged"), 0);
     EXPECT_FALSE(anythingSetAside(dir));
     SqliteStore after(dir, nullptr);
-    EXPECT_EQ(after.getInt("TotalEarning"), 900) << "the write made during the fault reached the file";
-    EXPECT_EQ(after.getInt("Unlockmode2"), 1);
+    EXPECT_EQ(json(after.all()), played) << "the outcome reached the file";
+    EXPECT_EQ(after.getInt("LevelsCompletedMode1"), 10);
+    EXPECT_EQ(after.getInt("CashRewarded1"), 1);
+    EXPECT_GE(after.getInt("TotalEarning"), 700 + 3000 + 400);
+    disk.reset();
   }
+  EXPECT_GE(tried, 5);
+}
+
+TEST(StoreFaults, TheNoticeGoesWhenTheFaultPassesWithNothingToSave) {
+  const std::string dir = freshDir("nothing-pending");
+  seedStore(dir, {{"TotalEarning", 700}});
+  fs::create_directory(dir + "/settings.db-shm");
+  GameSession game({"--headless"}, dir);
+  json d = game.step("frames 2\n");
+  ASSERT_FALSE(game.ended()) << game.failure();
+  EXPECT_FALSE(d["saving"]["saved"].get<bool>());
+  fs::remove(dir + "/settings.db-shm");
+  waitForRetry();
+  d = game.step("frames 2\n");
+  EXPECT_TRUE(d["saving"]["saved"].get<bool>()) << d["saving"].dump();
+  EXPECT_EQ(game.finish(), 0);
 }
 
 TEST(StoreFaults, AFullDiskKeepsTheWritesAndSavesThemWhenThereIsRoom) {
@@ -188,7 +266,7 @@ TEST(StoreFaults, TheNoticeSaysWhyOnScreenAndKeepsClearOfTheAds) {
     SCOPED_TRACE(d["scene"].get<std::string>());
     std::vector<json> notices;
     for (auto& l : d["render"]["labels"])
-      if (l["text"] == "Progress is not being saved: a file of the saved progress cannot be opened") notices.push_back(l["rect"]);
+      if (l["text"] == "Progress is not being saved: settings.db-wal is a folder, not a file") notices.push_back(l["rect"]);
     ASSERT_EQ(notices.size(), 1u);
     const json& n = notices[0];
     EXPECT_LE(n[3].get<float>(), 20.f) << "one short line";
@@ -266,21 +344,57 @@ TEST(StoreFaults, ASecondCopyOnTheSameDataFolderIsRefusedAndAKilledOneLeavesNoLo
   EXPECT_EQ(third.last()["store"].value("TotalEarning", 0), 55);
 }
 
-TEST(StoreFaults, SomethingElseInTheLockFilesPlaceIsNamedAndDoesNotStopTheGame) {
-  // A FIFO would block an open without O_NONBLOCK; a directory cannot be locked.
-  for (const char* kind : {"fifo", "directory"}) {
-    SCOPED_TRACE(kind);
-    const std::string dir = freshDir("lockplace");
+TEST(StoreFaults, WhereTheLockFileCannotBeMadeTheGameRunsAndASecondCopyIsStillRefused) {
+  // A FIFO would block an open without O_NONBLOCK; a directory cannot be locked; a link may point
+  // anywhere; a read-only folder cannot hold a new file. Each is named in one line, the game
+  // plays, and a second copy on the folder is refused all the same.
+  for (const char* kindName : {"fifo", "directory", "symlink", "read-only folder"}) {
+    SCOPED_TRACE(kindName);
+    std::unique_ptr<TmpMount> disk;
+    std::string dir = freshDir("lockplace");
+    const std::string kind = kindName;
+    if (kind == "read-only folder") {
+      disk = std::make_unique<TmpMount>("size=1m");
+      if (disk->dir.empty()) {
+        std::printf("[ skipped  ] a read-only folder: cannot mount a tmpfs here (needs root)\n");
+        continue;
+      }
+      dir = disk->dir + "/data";
+    }
+    seedStore(dir, {{"TotalEarning", 3}});
     const std::string lock = dir + "/patrol.lock";
-    if (std::string(kind) == "fifo")
+    if (kind == "fifo") {
       ASSERT_EQ(mkfifo(lock.c_str(), 0644), 0);
-    else
+    } else if (kind == "directory") {
       fs::create_directory(lock);
+    } else if (kind == "symlink") {
+      const std::string elsewhere = freshDir("elsewhere") + "/file";
+      std::ofstream(elsewhere) << "x";
+      fs::create_symlink(elsewhere, lock);
+    } else {
+      fs::remove(lock);
+      ASSERT_TRUE(disk->remount(MS_RDONLY));
+    }
+    GameSession first({"--headless"}, dir);
+    json d = first.step("frames 1\n");
+    ASSERT_FALSE(first.ended()) << first.failure();
+    EXPECT_EQ(d["store"].value("TotalEarning", 0), 3);
+    EXPECT_EQ(linesWith(first.log(), "patrol.lock"), 1);
     GameOptions o;
     o.dataDir = dir;
-    GameRun run = runGame("set TotalEarning 3\ndump\n", o);
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(linesWith(run.logLines(), "patrol.lock"), 1);
-    EXPECT_EQ(run.last()["store"].value("TotalEarning", 0), 3);
+    GameRun second = runGame("frames 1\ndump\n", o);
+    EXPECT_EQ(second.exitCode, 2);
+    EXPECT_NE(second.err.find("another copy of the game is already running"), std::string::npos) << second.err;
+    EXPECT_TRUE(second.dumps.empty()) << "the refused copy never ran";
+    d = first.step("frames 1\n");
+    EXPECT_FALSE(first.ended()) << first.failure();
+    EXPECT_EQ(first.finish(), 0);
+    GameRun third = runGame("dump\n", o);
+    EXPECT_EQ(third.exitCode, 0) << "the lock went with the first copy: " << third.err;
+    if (kind == "read-only folder") {
+      EXPECT_TRUE(fs::is_regular_file(dir + "/settings.db"));
+    } else {
+      EXPECT_TRUE(fs::exists(fs::symlink_status(lock))) << "left where it was";
+    }
   }
 }

@@ -132,15 +132,15 @@ TEST(TiltSteering, TurnsTheCarInALevelAndTheBrakeStillStopsIt) {
   ASSERT_EQ(on.exitCode, 0) << on.err;
   ASSERT_EQ(on.dumps.size(), 3u);
   EXPECT_FLOAT_EQ(on.dumps[0]["tilt"]["neutral"].get<float>(), 10.f) << "calibrated at the start";
-  EXPECT_GT(on.dumps[0]["vehicle"]["steer"].get<float>(), 0.5f) << "tilted right";
+  EXPECT_GT(on.dumps[0]["vehicle"]["steering"].get<float>(), 0.5f) << "tilted right";
   EXPECT_GT(on.dumps[0]["vehicle"]["speed"].get<float>(), 5.f);
-  EXPECT_LT(on.dumps[1]["vehicle"]["steer"].get<float>(), 0.f) << "the key steers left over the tilt";
+  EXPECT_LT(on.dumps[1]["vehicle"]["steering"].get<float>(), 0.f) << "the key steers left over the tilt";
   EXPECT_LT(on.dumps[2]["vehicle"]["speed"].get<float>(), 1.f) << "braked to a stop with the phone still tilted";
   EXPECT_GT(on.dumps[2]["tilt"]["steer"].get<float>(), 0.5f);
 
   const GameRun off = playLevel({1, 1, {}}, script);
   ASSERT_EQ(off.exitCode, 0) << off.err;
-  EXPECT_EQ(off.dumps[0]["vehicle"]["steer"].get<float>(), 0.f) << "off by default";
+  EXPECT_EQ(off.dumps[0]["vehicle"]["steering"].get<float>(), 0.f) << "off by default";
   // Where the car went: turned right with the tilt, straight without it.
   const auto& a = on.dumps[0]["vehicle"]["position"];
   const auto& b = off.dumps[0]["vehicle"]["position"];

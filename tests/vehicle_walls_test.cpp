@@ -1,7 +1,8 @@
 // Driving feel on the test track, in this process as tools/vehicle_tune runs it: the straight
 // barrier of the wall lane deflects a glancing car instead of stopping it (it scrapes on, keeps
 // most of its speed and leaves parallel), stops a head-on one, and never leaves a car rolled,
-// on top of the barrier or stuck facing it; full lock at speed is the tightest turn the tyres
+// on top of the barrier or stuck facing it; a bend's barrier taken at 45 degrees does not pin
+// the car, and a car standing pressed against the barrier gets off it within a second; full lock at speed is the tightest turn the tyres
 // hold, not a lurch that ploughs the speed away or spins the car; and through a steady turn the
 // chase camera looks where the car is going instead of trailing outside the bend.
 #include <gtest/gtest.h>
@@ -54,6 +55,34 @@ TEST(VehicleWalls, GlancingHitsScrapeOnHeadOnStopsAndNothingSticks) {
     EXPECT_FALSE(w.rolled()) << what << ": tilted " << w.maxTilt << " degrees";
     EXPECT_FALSE(w.climbed()) << what << ": rose " << w.maxRise << " m";
     EXPECT_FALSE(w.stuck()) << what << ": on the throttle with the wheel turned it reached only " << w.recovered << " km/h";
+  }
+}
+
+// The run the bends of a course ask for: 60 km/h into the outer barrier at 45 degrees, then
+// coasting. And a car left standing against the barrier (turned across the road into it):
+// full throttle with the wheel away, or reverse, takes it 0.05 m off within 1 s. The Hatch,
+// the heaviest and longest car, and the fastest one.
+TEST(VehicleWalls, ABendsBarrierDoesNotPinTheCarAndAPressedCarGetsOff) {
+  TrackEngine track;
+  VehicleTrials trials(track.engine);
+  ASSERT_TRUE(trials.ready()) << trials.error();
+  for (int v : {0, 1, 14}) {
+    trials.select(v);
+    const WallResult w = trials.wallRun(60.f, 45.f);
+    ASSERT_TRUE(w.touched) << "vehicle " << v;
+    EXPECT_GE(w.exitSpeed, 20.f) << "vehicle " << v << ": 1 s after hitting a bend's barrier at 45 degrees";
+    EXPECT_LE(std::abs(w.exitTravel), 10.f) << "vehicle " << v << ": and it goes on along the barrier";
+    struct Pressed {
+      float angle;
+      bool reverse;
+    };
+    for (const Pressed p : {Pressed{45, false}, Pressed{75, false}, Pressed{15, true}, Pressed{90, true}}) {
+      const PressedResult r = trials.pressedRun(p.angle, p.reverse);
+      EXPECT_TRUE(r.left(1.f)) << "vehicle " << v << " standing " << p.angle << " degrees into the barrier, "
+                               << (p.reverse ? "in reverse" : "on the throttle with the wheel away") << ": left after "
+                               << r.leftAfter << " s (< 0: not in 3 s)";
+      EXPECT_LT(r.maxTilt, 30.f) << "vehicle " << v;
+    }
   }
 }
 

@@ -7,11 +7,13 @@
 // the results too.
 //
 // --walls drives into the wall lane's straight barrier instead: approach speeds 50, 90 and
-// 130 km/h at 5, 15, 30, 60 and 90 degrees, printed as a Markdown table (the one in
-// docs/DRIVING.md) for one vehicle (0 unless --only N), then the worst cases of every vehicle.
-// It writes nothing.
+// 130 km/h at 5, 15, 30, 45, 60 and 90 degrees and 60 km/h at 45, then a car that stands
+// pressed against the barrier at 0 to 90 degrees driving and backing off it, printed as
+// Markdown tables (the ones in docs/DRIVING.md) for one vehicle (0 unless --only N), then the
+// worst cases of every vehicle. It writes nothing.
 //
-//   vehicle_tune [--source DIR] [--only N] [--dry-run] [--walls | --case KMH DEGREES]
+//   vehicle_tune [--source DIR] [--only N] [--dry-run] [--walls | --case KMH DEGREES | --pressed DEGREES [--reverse]]
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -37,12 +40,14 @@ using ordered = nlohmann::ordered_json;
 namespace {
 
 int usage() {
-  std::cerr << "usage: vehicle_tune [--source DIR] [--only N] [--dry-run] [--walls | --case KMH DEGREES]\n"
+  std::cerr << "usage: vehicle_tune [--source DIR] [--only N] [--dry-run] [--walls | --case KMH DEGREES | --pressed DEGREES [--reverse]]\n"
                "  --source DIR  the game's source folder (content/ and tools/ inside)\n"
                "  --only N      measure vehicle N only (prints, writes nothing)\n"
                "  --dry-run     measure and print, write nothing\n"
                "  --walls       the barrier table instead (prints, writes nothing)\n"
-               "  --case K A    one barrier run at K km/h and A degrees (with --only N: vehicle N)\n";
+               "  --case K A    one barrier run at K km/h and A degrees (with --only N: vehicle N)\n"
+               "  --pressed A   one run off the barrier from standing against it, nose A degrees into it\n"
+               "  --reverse     with --pressed: backing off instead of driving off\n";
   return 2;
 }
 
@@ -71,10 +76,24 @@ bool writeFile(const std::string& file, const std::string& text) {
 
 constexpr float kSteerSpeeds[] = {20.f, 60.f, 100.f};
 constexpr float kWallSpeeds[] = {50.f, 90.f, 130.f};
-constexpr float kWallAngles[] = {5.f, 15.f, 30.f, 60.f, 90.f};
+constexpr float kWallAngles[] = {5.f, 15.f, 30.f, 45.f, 60.f, 90.f};
+constexpr float kPressedAngles[] = {0.f, 15.f, 30.f, 45.f, 60.f, 75.f, 90.f};
+constexpr float kLeaveWithin = 1.f;  // seconds a car pressed against the barrier may take to leave it
+
+// The barrier runs of one vehicle: the grid of approach speeds and angles, and 45 degrees at
+// 60 km/h (the bend's outer barrier taken too fast).
+std::vector<std::pair<float, float>> wallCases() {
+  std::vector<std::pair<float, float>> v;
+  for (float k : kWallSpeeds)
+    for (float a : kWallAngles) v.emplace_back(k, a);
+  v.emplace_back(60.f, 45.f);
+  std::stable_sort(v.begin(), v.end(), [](auto& x, auto& y) { return x.first < y.first; });
+  return v;
+}
 
 // What a barrier hit should do: a glancing hit at 15 degrees and 90 km/h keeps 70 km/h and
-// leaves parallel; head-on is a stop; nothing rolls, climbs or stays stuck.
+// leaves parallel; at 45 degrees and 60 km/h it keeps 20 km/h and leaves along the barrier;
+// head-on is a stop; nothing rolls, climbs or stays stuck.
 std::string wallVerdict(const WallResult& w) {
   std::string bad;
   if (!w.touched) return "missed the barrier";
@@ -82,8 +101,26 @@ std::string wallVerdict(const WallResult& w) {
   if (w.climbed()) bad += " climbed";
   if (w.stuck()) bad += " stuck";
   if (w.angle == 15.f && w.speed == 90.f && (w.exitSpeed < 70.f || std::abs(w.exitHeading) > 5.f)) bad += " lost the glance";
+  if (w.angle == 45.f && w.speed == 60.f && (w.exitSpeed < 20.f || std::abs(w.exitTravel) > 10.f)) bad += " pinned";
   if (w.angle == 90.f && !w.stopped()) bad += " not stopped";
   return bad.empty() ? "ok" : bad.substr(1);
+}
+
+// A car pressed against the barrier leaves it within a second: driving off at 15 to 75
+// degrees, backing off at any angle but parallel. Parallel it is not pinned: it drives along
+// the barrier at once, and turning away swings its tail onto it for a moment; straight back
+// runs along the barrier.
+bool pressedCase(float angle, bool reverse) { return angle > 0.f && (reverse || angle <= 75.f); }
+std::string pressedVerdict(const PressedResult& p) {
+  if (p.maxTilt > 30.f) return "rolled";
+  if (!pressedCase(p.angle, p.reverse) || p.left(kLeaveWithin)) return "ok";
+  return p.leftAfter < 0.f ? "stuck" : "slow";
+}
+std::string seconds(const PressedResult& p) {
+  if (p.leftAfter < 0.f) return "still there at 3 s";
+  char b[64];
+  std::snprintf(b, sizeof b, "%.2f s (%.0f km/h)", p.leftAfter, p.speedThen);
+  return b;
 }
 
 int walls(VehicleTrials& trials, int only) {
@@ -92,6 +129,7 @@ int walls(VehicleTrials& trials, int only) {
     std::cerr << "vehicle_tune: the test track has no wall lane (TestTrack.wall)\n";
     return 1;
   }
+  const auto cases = wallCases();
   int failures = 0;
   const int shown = only >= 0 ? only : 0;
   trials.select(shown);
@@ -99,35 +137,60 @@ int walls(VehicleTrials& trials, int only) {
               table.row(shown).name.c_str());
   std::printf("| approach | angle | exit km/h | kept | nose to wall | travel to wall | tilt max | drives off at | verdict |\n");
   std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
-  for (float v : kWallSpeeds)
-    for (float a : kWallAngles) {
-      const WallResult w = trials.wallRun(v, a);
-      const std::string verdict = wallVerdict(w);
-      if (verdict != "ok") ++failures;
-      std::printf("| %.0f km/h | %.0f° | %.1f | %.0f%% | %+.1f° | %+.1f° | %.1f° | %.0f km/h | %s |\n", v, a, w.exitSpeed,
-                  100.f * w.exitSpeed / v, w.exitHeading, w.exitTravel, w.maxTilt, w.recovered, verdict.c_str());
-    }
+  for (auto [v, a] : cases) {
+    const WallResult w = trials.wallRun(v, a);
+    const std::string verdict = wallVerdict(w);
+    if (verdict != "ok") ++failures;
+    std::printf("| %.0f km/h | %.0f° | %.1f | %.0f%% | %+.1f° | %+.1f° | %.1f° | %.0f km/h | %s |\n", v, a, w.exitSpeed,
+                100.f * w.exitSpeed / v, w.exitHeading, w.exitTravel, w.maxTilt, w.recovered, verdict.c_str());
+  }
+  std::printf("\nVehicle %d pressed against the barrier, at rest: time until it is 0.05 m off it.\n\n", shown);
+  std::printf("| nose into it | throttle, wheel away | verdict | reverse, wheel straight | verdict |\n");
+  std::printf("|---:|---|---|---|---|\n");
+  for (float a : kPressedAngles) {
+    const PressedResult f = trials.pressedRun(a, false), r = trials.pressedRun(a, true);
+    const std::string vf = pressedVerdict(f), vr = pressedVerdict(r);
+    failures += (vf != "ok") + (vr != "ok");
+    std::printf("| %.0f° | %s | %s | %s | %s |\n", a, seconds(f).c_str(), pressedCase(a, false) ? vf.c_str() : "(not asked)",
+                seconds(r).c_str(), pressedCase(a, true) ? vr.c_str() : "(not asked)");
+  }
   if (only >= 0) return failures == 0 ? 0 : 3;
-  std::printf("\nEvery vehicle, all fifteen cases each:\n\n");
-  std::printf("| # | vehicle | 15° at 90 km/h | nose | 90° exit | most tilt | slowest drive-off | cases not ok |\n");
-  std::printf("|---:|---|---:|---:|---:|---:|---:|---:|\n");
+  std::printf("\nEvery vehicle, all %zu barrier runs and %zu pressed runs each:\n\n", cases.size(), 2 * std::size(kPressedAngles));
+  std::printf("| # | vehicle | 15° at 90 km/h | nose | 45° at 60 km/h | travel | 90° exit | most tilt | slowest drive-off | "
+              "pressed: slowest off, forward 15-75° | in reverse | cases not ok |\n");
+  std::printf("|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (size_t i = 0; i < table.size(); ++i) {
     trials.select(static_cast<int>(i));
-    WallResult glance;
-    float headOn = 0.f, tilt = 0.f, slowest = 1e9f;
+    WallResult glance, bend;
+    float headOn = 0.f, tilt = 0.f, slowest = 1e9f, offFwd = 0.f, offRev = 0.f;
     int bad = 0;
-    for (float v : kWallSpeeds)
-      for (float a : kWallAngles) {
-        const WallResult w = trials.wallRun(v, a);
-        if (wallVerdict(w) != "ok") ++bad;
-        if (v == 90.f && a == 15.f) glance = w;
-        if (a == 90.f) headOn = std::max(headOn, w.exitSpeed);
-        tilt = std::max(tilt, w.maxTilt);
-        slowest = std::min(slowest, w.recovered);
+    for (auto [v, a] : cases) {
+      const WallResult w = trials.wallRun(v, a);
+      if (wallVerdict(w) != "ok") ++bad;
+      if (v == 90.f && a == 15.f) glance = w;
+      if (v == 60.f && a == 45.f) bend = w;
+      if (a == 90.f) headOn = std::max(headOn, w.exitSpeed);
+      tilt = std::max(tilt, w.maxTilt);
+      slowest = std::min(slowest, w.recovered);
+    }
+    for (float a : kPressedAngles)
+      for (bool rev : {false, true}) {
+        if (!pressedCase(a, rev)) continue;
+        const PressedResult p = trials.pressedRun(a, rev);
+        if (pressedVerdict(p) != "ok") ++bad;
+        float& worst = rev ? offRev : offFwd;
+        worst = std::max(worst, p.leftAfter < 0.f ? 99.f : p.leftAfter);
+        tilt = std::max(tilt, p.maxTilt);
       }
     failures += bad;
-    std::printf("| %zu | %s | %.1f km/h | %+.1f° | ≤ %.1f km/h | %.1f° | %.0f km/h | %d |\n", i, table.row(static_cast<int>(i)).name.c_str(),
-                glance.exitSpeed, glance.exitHeading, headOn, tilt, slowest, bad);
+    auto secs = [](float t) {
+      char b[32];
+      std::snprintf(b, sizeof b, t >= 99.f ? "stuck" : "%.2f s", t);
+      return std::string(b);
+    };
+    std::printf("| %zu | %s | %.1f km/h | %+.1f° | %.1f km/h | %+.1f° | ≤ %.1f km/h | %.1f° | %.0f km/h | %s | %s | %d |\n", i,
+                table.row(static_cast<int>(i)).name.c_str(), glance.exitSpeed, glance.exitHeading, bend.exitSpeed, bend.exitTravel,
+                headOn, tilt, slowest, secs(offFwd).c_str(), secs(offRev).c_str(), bad);
   }
   return failures == 0 ? 0 : 3;
 }
@@ -137,7 +200,8 @@ int walls(VehicleTrials& trials, int only) {
 int main(int argc, char** argv) {
   std::string source = PATROL_SOURCE_DIR;
   int only = -1;
-  bool dry = false, wallTable = false;
+  bool dry = false, wallTable = false, pressedReverse = false;
+  float pressedAngle = -1.f;
   float caseSpeed = 0.f, caseAngle = 0.f;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -145,6 +209,8 @@ int main(int argc, char** argv) {
     else if (a == "--only" && i + 1 < argc) only = std::atoi(argv[++i]);
     else if (a == "--dry-run") dry = true;
     else if (a == "--walls") wallTable = true;
+    else if (a == "--pressed" && i + 1 < argc) pressedAngle = std::strtof(argv[++i], nullptr);
+    else if (a == "--reverse") pressedReverse = true;
     else if (a == "--case" && i + 2 < argc) wallTable = true, caseSpeed = std::strtof(argv[i + 1], nullptr), caseAngle = std::strtof(argv[i + 2], nullptr), i += 2;
     else return usage();
   }
@@ -183,6 +249,13 @@ int main(int argc, char** argv) {
     const WallResult w = trials.wallRun(caseSpeed, caseAngle);
     std::printf("%.0f km/h at %.0f°: exit %.1f km/h, nose %+.1f°, travel %+.1f°, tilt %.1f°, rise %.2f m, drives off at %.0f km/h: %s\n", w.speed,
                 w.angle, w.exitSpeed, w.exitHeading, w.exitTravel, w.maxTilt, w.maxRise, w.recovered, wallVerdict(w).c_str());
+    return 0;
+  }
+  if (pressedAngle >= 0.f) {
+    trials.select(std::max(0, only));
+    const PressedResult p = trials.pressedRun(pressedAngle, pressedReverse);
+    std::printf("pressed at %.0f°, %s: %s, tilt %.1f°: %s\n", p.angle, p.reverse ? "reverse" : "throttle and the wheel away",
+                seconds(p).c_str(), p.maxTilt, pressedVerdict(p).c_str());
     return 0;
   }
   if (wallTable) return walls(trials, only);

@@ -114,7 +114,26 @@ void CourseCameraZone::update() {
     tracking_ = false;  // the move is over (or never began)
     return;
   }
+  handBackBeforeTheLanding();
   follow();
+}
+
+// A jump's view goes back to the chase camera while the car is still over the gap (a fifth of
+// the way across), so the chase camera is behind it, settled, when it lands, whatever its
+// speed: on the move's own clock it came back as the car came down onto the deck.
+void CourseCameraZone::handBackBeforeTheLanding() {
+  if (!CompleteFailStatics::lerpBoolf || gameObject()->tag() != "lerpcamtrue") return;
+  VehicleController* vc = VehicleController::current();
+  Course* course = courseOfRoot(gameObject()->parent());
+  if (!vc || !course || !course->valid()) return;
+  const float zoneS = course->project(gameObject()->position());
+  const CourseFeature* jump = nullptr;
+  for (const CourseFeature& f : course->features)
+    if (f.kind == "jump" && f.s0 > zoneS && (!jump || f.s0 < jump->s0)) jump = &f;
+  if (!jump) return;
+  if (course->project(vc->gameObject()->position(), zoneS) < jump->s0 + 0.2f * (jump->s1 - jump->s0)) return;
+  CompleteFailStatics::lerpBoolf = false;  // as the move's own end does (CompleteFail::enableCamCode)
+  CompleteFailStatics::resetlerpBoolf = true;
 }
 
 void CourseCameraZone::follow() {

@@ -60,6 +60,7 @@ class CourseCameraZone : public Component {
 
  private:
   void follow();  // puts both poses by the driven vehicle
+  void handBackBeforeTheLanding();
   bool tracking_ = false;
   float side_ = 1.f;  // +1 right of the vehicle, -1 left
 };

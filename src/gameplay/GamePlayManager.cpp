@@ -25,6 +25,8 @@ namespace {
 Engine& engine() { return Engine::get(); }
 std::int32_t readKey(const std::string& key) { return engine().store().getInt(key); }
 void writeKey(const std::string& key, std::int32_t v) { engine().store().setInt(key, v); }
+// Progress that only goes forward: a level record, a bonus marker.
+void raiseKey(const std::string& key, std::int32_t v) { engine().store().raiseInt(key, v); }
 void setTimeScale(float s) { engine().time().timeScale = s; }
 
 template <class C>
@@ -294,12 +296,12 @@ void GamePlayManager::LevelComplete() {
       const std::string km = keys::LevelsCompletedMode(m);
       auto payBonus = [&](int mode) {
         if (readKey(keys::CashRewarded(mode)) == 0) {
-          writeKey(keys::CashRewarded(mode), 1);
+          raiseKey(keys::CashRewarded(mode), 1);
           cash::move(facts::kModeBonus, cash::Reason::ModeBonus, "the mode " + std::to_string(mode) + " bonus");
         }
       };
       if (m < facts::kModes) {
-        if (readKey(km) < n) writeKey(km, n);
+        if (readKey(km) < n) raiseKey(km, n);
         bool finished = true;
         for (int k = m; k >= 1 && finished; --k) finished = readKey(keys::LevelsCompletedMode(k)) == facts::kFinished;
         if (finished) {
@@ -307,7 +309,7 @@ void GamePlayManager::LevelComplete() {
           payBonus(m);
         }
       } else if (readKey(km) < n) {
-        writeKey(km, n);
+        raiseKey(km, n);
         if (readKey(km) == facts::kFinished) payBonus(m);
       }
       analytics::logEvent("lvl_mode" + std::to_string(m) + std::to_string(readKey(km)) + "_win");

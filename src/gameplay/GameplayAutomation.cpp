@@ -6,8 +6,13 @@
 //   command "focus 0|1": the game window loses (0) or regains (1) the focus
 //   dump member "gameplay": what the level start and the zones set up that the component dump
 //     does not show: the driven vehicle and its pose, the camera's pose and whether the chase
-//     camera follows, the skybox and the light intensity
+//     camera follows, the skybox and the light intensity; the level clock ("clock": {"ms" of
+//     game time counted, "started" by the first drive input, "stopped" at the finish zone or a
+//     failure}) and the HUD's progress ("progress": {"fraction" of the way done, "toGo" metres,
+//     "marks" of checkpoints})
+#include "gameplay/CourseProgress.h"
 #include "gameplay/GamePlayManager.h"
+#include "gameplay/LevelClock.h"
 
 #include <nlohmann/json.hpp>
 
@@ -78,6 +83,10 @@ nlohmann::json gameplayState() {
   j["courseRoot"] = course && course->activeSelf() ? nlohmann::json(course->path()) : nlohmann::json(nullptr);
   j["skybox"] = RenderSettings::skybox.name;
   if (Light* l = gm->directionalLightSettings.get()) j["light"] = l->intensity;
+  if (const CourseProgress* p = Engine::get().findObjectOfType<CourseProgress>())
+    j["progress"] = {{"fraction", p->fraction()}, {"toGo", p->metresToGo()}, {"marks", p->marks()}};
+  if (const LevelClock* clock = LevelClock::instance.get())
+    j["clock"] = {{"ms", clock->elapsedMs()}, {"started", clock->started()}, {"stopped", clock->stopped()}};
   return j;
 }
 

@@ -54,8 +54,20 @@ void GameplayHud::respawnOnlyAfterACheckpoint() {
   }
 }
 
+// The "DRIVE!" caption sits over the road ahead: it has said its word once the car moves.
+void GameplayHud::dropDriveCaptionOnceMoving() {
+  GamePlayManager* gm = GamePlayManager::instance.get();
+  Button* caption = gm ? gm->gamePlayButton.get() : nullptr;
+  GameObject* car = gm ? gm->drivenCar() : nullptr;
+  const VehicleController* v = car ? car->getComponent<VehicleController>() : nullptr;
+  if (!caption || !v || std::fabs(v->speedKmh()) < 1.f) return;
+  caption->gameObject()->setActive(false);
+  captionGone_ = true;
+}
+
 void GameplayHud::update() {
   if (!hintChecked_) showHintOnlyWhereTaught();
+  if (!captionGone_) dropDriveCaptionOnceMoving();
   respawnOnlyAfterACheckpoint();
   if (Text* r = rewardText.get(); r && r->gameObject()->activeInHierarchy())
     r->text = "+" + std::to_string(Engine::get().store().getInt(keys::TotalEarning) - cashAtStart_);

@@ -2,7 +2,7 @@
 // The driving read-outs of the gameplay HUD: speed in km/h with a dial bar, the gear, and the
 // controls caption worded for the input device the player last used, and the cash this level
 // run has earned (for the completion panel). Reads the vehicle package's current vehicle every
-// frame; shows nothing without one. The respawn button looks (and is) switched off until the
+// frame; shows nothing without one. The "DRIVE!" caption goes once the car first moves. The respawn button looks (and is) switched off until the
 // level run's first checkpoint, since it has nowhere to put the vehicle before one.
 //
 // It also serves the test track, where there is no gameplay controller: the speedometer and
@@ -38,9 +38,11 @@ class GameplayHud : public Component {
 
  private:
   void showHintOnlyWhereTaught();
+  void dropDriveCaptionOnceMoving();
   void respawnOnlyAfterACheckpoint();
   std::int32_t cashAtStart_ = 0;
   bool hintChecked_ = false;
+  bool captionGone_ = false;
   bool respawnHeld_ = false;  // this HUD switched the respawn button off (no checkpoint yet)
 };
 

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "gameplay/GamePlayManager.h"
 #include "gameplay/LevelClock.h"
@@ -124,15 +125,17 @@ bool levelKnown(int& mode, int& level) {
   return gm && facts::isMode(mode) && facts::isLevel(level);
 }
 
-// Every part of the model see-through and a little paler, with no shadow.
+// Every part of the model see-through, in its own colours, with no shadow.
 void makeTranslucent(GameObject* o, float alpha) {
   if (auto* mr = o->getComponent<MeshRenderer>()) {
-    const Vec3 pale = Vec3(mr->color) * 0.6f + Vec3(0.55f, 0.8f, 1.f) * 0.4f;
-    mr->color = Vec4(pale, alpha);
+    mr->color.w = alpha;
     mr->castShadow = false;
   }
   for (auto& c : o->children()) makeTranslucent(c.get(), alpha);
 }
+
+// The size of a car on screen: the radius of the sphere round it, metres.
+constexpr float kCarRadius = 2.4f;
 
 }  // namespace
 
@@ -188,7 +191,7 @@ void GhostCar::load(int mode, int level) {
 void GhostCar::fixedUpdate() {
   LevelClock* clock = LevelClock::instance.get();
   GamePlayManager* gm = GamePlayManager::instance.get();
-  if (!clock || !gm || clock->stopped() || recording_.mode == 0) return;
+  if (!clock || !gm || !clock->started() || clock->stopped() || recording_.mode == 0) return;
   const std::int64_t step = steps_++;
   if (step % recording_.stepsPerSample != 0) return;
   if (recording_.positions.size() >= 36000) return;
@@ -204,12 +207,57 @@ void GhostCar::update() {
   if (!g || replay_.positions.size() < 2) return;
   const Time& t = Engine::get().time();
   // Samples since the start, with the part of a step the renderer is between.
-  const double at = (static_cast<double>(steps_) + t.interpolation) / replay_.stepsPerSample;
+  // (It waits on its start until the level clock starts.)
+  const LevelClock* clock = LevelClock::instance.get();
+  const double part = clock && clock->started() && !clock->stopped() ? t.interpolation : 0.0;
+  const double at = (static_cast<double>(steps_) + part) / replay_.stepsPerSample;
   const size_t last = replay_.positions.size() - 1;
   const size_t i = std::min(static_cast<size_t>(std::max(0.0, at)), last - 1);
   const float u = clamp01(static_cast<float>(at - static_cast<double>(i)));
   g->setPosition(lerpClamped(replay_.positions[i], replay_.positions[i + 1], u));
   g->setRotation(nlerpClamped(replay_.rotations[i], replay_.rotations[i + 1], u));
+  fade(g);
+}
+
+// Out of the way of the view: gone within fadeNear metres of the camera (in full from fadeFar),
+// and gone while, nearer the camera than the driven vehicle, it covers most of it on screen
+// (the angle between the two seen from the camera against the sum of their sizes there). The
+// alpha follows in about a tenth of a second of real time, so it never flickers.
+void GhostCar::fade(GameObject* g) {
+  const GamePlayManager* gm = GamePlayManager::instance.get();
+  GameObject* cam = gm ? gm->_camera.get() : nullptr;
+  GameObject* car = gm ? gm->drivenCar() : nullptr;
+  float want = alpha;
+  if (cam) {
+    const Vec3 eye = cam->position();
+    const Vec3 toGhost = g->position() + Vec3(0.f, 0.7f, 0.f) - eye;
+    const float dg = glm::length(toGhost);
+    want *= clamp01((dg - fadeNear) / std::max(0.1f, fadeFar - fadeNear));
+    if (car && dg > 1e-3f) {
+      const Vec3 toCar = car->position() + Vec3(0.f, 0.7f, 0.f) - eye;
+      const float dc = glm::length(toCar);
+      if (dc > 1e-3f && dg < dc + kCarRadius) {
+        const float apart = std::acos(std::clamp(glm::dot(toGhost / dg, toCar / dc), -1.f, 1.f));
+        const float sizes = std::atan(kCarRadius / std::max(dg, kCarRadius)) + std::atan(kCarRadius / std::max(dc, kCarRadius));
+        want *= clamp01((apart / sizes - 0.5f) / 0.5f);  // clear at half overlapping, gone when centred
+      }
+    }
+  }
+  const float dt = Engine::get().time().unscaledDeltaTime;
+  shown_ = shown_ < 0.f ? want : shown_ + (want - shown_) * clamp01(12.f * dt);
+  if (shown_ < 0.01f) shown_ = want < 0.01f ? 0.f : shown_;
+  const float a = shown_;
+  const bool visible = a > 0.005f;
+  std::vector<GameObject*> todo{g};
+  while (!todo.empty()) {
+    GameObject* o = todo.back();
+    todo.pop_back();
+    if (auto* mr = o->getComponent<MeshRenderer>()) {
+      mr->color.w = a;
+      if (mr->enabled() != visible) mr->setEnabled(visible);
+    }
+    for (auto& c : o->children()) todo.push_back(c.get());
+  }
 }
 
 void GhostCar::saveBest(int mode, int level, std::int32_t timeMs) {
@@ -238,7 +286,10 @@ PATROL_HOST_INIT(ghost) {
       return j;
     }
     const Vec3 p = o->position();
-    j["replay"] = {{"position", {p.x, p.y, p.z}}, {"timeMs", g->replayTimeMs()}, {"vehicle", g->replayVehicle()}};
+    j["replay"] = {{"position", {p.x, p.y, p.z}}, {"timeMs", g->replayTimeMs()}, {"vehicle", g->replayVehicle()},
+                   {"alpha", g->shownAlpha()}};
+    if (GameObject* model = o->findChild("Body"))
+      if (auto* mr = model->getComponent<MeshRenderer>()) j["replay"]["bodyColor"] = {mr->color.x, mr->color.y, mr->color.z};
     return j;
   });
 }
@@ -247,4 +298,8 @@ PATROL_HOST_INIT(ghost) {
 
 using namespace patrol;
 
-PATROL_COMPONENT(GhostCar) { t.field("alpha", &GhostCar::alpha); }
+PATROL_COMPONENT(GhostCar) {
+  t.field("alpha", &GhostCar::alpha);
+  t.field("fadeNear", &GhostCar::fadeNear);
+  t.field("fadeFar", &GhostCar::fadeFar);
+}

@@ -3,8 +3,9 @@
 // second of game time (the physics is deterministic, so the poses are the whole run); when the
 // run sets the level's best time, the recording is kept in the data folder, one small file per
 // level. The next time the level is driven, that run is replayed beside the player as a
-// translucent copy of the vehicle it was driven with, on the level clock's time, passing
-// through everything. The "GhostCar" setting (0 on, also when missing; 1 off) hides it; the
+// translucent copy of the vehicle it was driven with, in that vehicle's own colours, on the
+// level clock's time, passing through everything. It never blocks the view: it fades out as
+// it nears the camera and while it covers the driven vehicle on screen. The "GhostCar" setting (0 on, also when missing; 1 off) hides it; the
 // recording goes on either way.
 //
 // The file (ghost_mode<m>_level<n>.bin), little-endian:
@@ -43,6 +44,7 @@ class GhostCar : public Component {
  public:
   static inline Ref<GhostCar> instance;
   float alpha = 0.4f;  // how solid the ghost looks
+  float fadeNear = 4.f, fadeFar = 9.f;  // metres from the camera: gone at fadeNear, in full from fadeFar
 
   void awake() override;
   void start() override;
@@ -59,6 +61,7 @@ class GhostCar : public Component {
   size_t recordedSamples() const { return recording_.positions.size(); }
   std::int32_t replayTimeMs() const { return replay_.timeMs; }
   int replayVehicle() const { return replay_.vehicle; }
+  float shownAlpha() const { return shown_; }  // the ghost's alpha this frame (0: out of the way)
 
  private:
   void load(int mode, int level);
@@ -67,6 +70,8 @@ class GhostCar : public Component {
   Ref<GameObject> ghost_;
   std::int64_t steps_ = 0;
   bool started_ = false;
+  float shown_ = -1.f;
+  void fade(GameObject* g);
 };
 
 }  // namespace patrol

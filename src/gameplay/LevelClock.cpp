@@ -9,6 +9,7 @@
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
 #include "platform/store/SettingsStore.h"
+#include "platform/vehicle/Vehicle.h"
 #include "state/Facts.h"
 #include "state/Handover.h"
 #include "state/Keys.h"
@@ -32,12 +33,20 @@ void LevelClock::onDestroy() {
   if (instance.get() == this) instance.reset();
 }
 
-// Fixed step, game time: one step of the run. Stops with the outcome.
+// Fixed step, game time: one step of the run, from the step whose controls first ask the
+// driven vehicle to move. Stops with the outcome.
 void LevelClock::fixedUpdate() {
   if (stopped_) return;
   if (GamePlayManagerStatics::isLevelComplete || GamePlayManagerStatics::isLevelFailed) {
     stopped_ = true;
     return;
+  }
+  if (!started_) {
+    const GamePlayManager* gm = GamePlayManager::instance.get();
+    GameObject* car = gm ? gm->drivenCar() : nullptr;
+    const VehicleController* v = car ? car->getComponent<VehicleController>() : nullptr;
+    if (!v || !v->driveAsked()) return;
+    started_ = true;
   }
   ++steps_;
 }
@@ -62,9 +71,9 @@ bool LevelClock::recordCompletion(int mode, int level) {
     const std::string bestKey = keys::BestTimeMs(mode, level), starsKey = keys::Stars(mode, level);
     const std::int32_t before = store.getInt(bestKey);
     record = before <= 0 || ms < before;
-    if (record) store.setInt(bestKey, ms);
+    if (record) store.lowerInt(bestKey, ms);
     best = record ? ms : before;
-    if (store.getInt(starsKey) < earned) store.setInt(starsKey, earned);
+    if (store.getInt(starsKey) < earned) store.raiseInt(starsKey, earned);
     Engine::get().log().info("level " + std::to_string(level) + " of mode " + std::to_string(mode) + " in " +
                              levelrecord::formatTime(ms) + ", " + std::to_string(earned) + " stars" +
                              (record ? ", a new best time" : ", best " + levelrecord::formatTime(best)));

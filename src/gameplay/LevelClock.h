@@ -3,8 +3,9 @@
 // at the finish the time, the level's best time and "NEW RECORD" on the completion panel, and
 // the stars earned against the course's par times, lit one by one.
 //
-// The clock counts physics steps from the level start (the first fixed step of the run) to the
-// finish zone, so it runs in game time: a slow-motion zone or a pause slows the clock exactly as
+// The clock counts physics steps from the first drive input of the run (throttle, brake or
+// steering asked of the driven vehicle, by the player or the autopilot; the time before it,
+// looking round or reading the caption, costs nothing) to the finish zone, so it runs in game time: a slow-motion zone or a pause slows the clock exactly as
 // much as it slows the car, and never costs the player. It stops at the finish zone (not at the
 // completion panel 0.6 s later) and at a failure.
 //
@@ -42,6 +43,10 @@ class LevelClock : public Component {
   // Game time of the run so far in whole milliseconds.
   std::int32_t elapsedMs() const;
   bool stopped() const { return stopped_; }
+  // The run's first drive input has come: the clock is counting (or has counted and stopped).
+  bool started() const { return started_; }
+  // Physics steps counted so far.
+  std::int64_t steps() const { return steps_; }
   // The completion: stops the clock, writes the level's records (mode 1..5, level 1..10; any
   // other mode records nothing) and fills the completion panel. Runs inside the completion's
   // store batch. Returns whether the run beat the level's best time.
@@ -51,6 +56,7 @@ class LevelClock : public Component {
   void showStars(float realSeconds);
   std::int64_t steps_ = 0;
   bool stopped_ = false;
+  bool started_ = false;
   float panelClock_ = -1.f;  // real seconds since the completion panel filled; < 0 before
 };
 

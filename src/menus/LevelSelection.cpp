@@ -4,6 +4,7 @@
 #include "menus/Promotions.h"
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
+#include "platform/store/SettingsStore.h"
 #include "state/Facts.h"
 #include "state/Keys.h"
 #include "state/Scenes.h"
@@ -44,7 +45,7 @@ void LevelSelection::checkSettings() {
 
 bool LevelSelection::pendingPopup(const std::string& key) {
   if (readInt(key) != 1) return false;
-  writeInt(key, 2);
+  Engine::get().store().raiseInt(key, 2);
   setActive(showModeUnlockReward, true);
   invoke("hideUnlockReward", 3.f);
   return true;

@@ -34,11 +34,12 @@ Move move(std::int32_t amount, Reason reason, const std::string& what) {
   SettingsStore& store = e.store();
   const std::int32_t before = store.getInt(keys::TotalEarning);
   const std::int64_t change = reason == Reason::Purchase ? -std::abs(static_cast<std::int64_t>(amount)) : amount;
-  const auto after = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-      before + change, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-  store.setInt(keys::TotalEarning, after);
+  const std::int32_t after = SettingsStore::added(before, change);
   Move m;
   m.amount = static_cast<std::int32_t>(static_cast<std::int64_t>(after) - before);
+  // A move, not a new balance: a store that could not read its file whole adds it to the
+  // balance the file holds.
+  store.addInt(keys::TotalEarning, m.amount);
   m.balance = after;
   m.reason = reason;
   m.what = what;

@@ -109,7 +109,7 @@ cases.push({name: 'PLAY, garage, mode and level by taps; GAS and a steer arrow h
     const [a, b] = [start.vehicle.position, held.vehicle.position];
     const moved = Math.hypot(b[0] - a[0], b[2] - a[2]);
     check(moved > 3, `the car moved ${moved.toFixed(2)} m`);
-    check(held.vehicle.steer > 0.3, `the car steers ${held.vehicle.steer} (right is positive)`);
+    check(held.vehicle.steering > 0.3, `the car steers ${held.vehicle.steering} (right is positive)`);
     check(held.render.input.Vertical > 0.5, `Vertical ${held.render.input.Vertical} with GAS held`);
   })});
 
@@ -218,7 +218,7 @@ cases.push({name: 'tilt steers', run: (server) => withPhone(server, 'landscape',
   const turned = await h.probe(page);
   await h.touch(page, 'touchEnd', []);
   check(turned.tilt.steer > 0.9, `tilt asks ${turned.tilt.steer} for a phone turned 25 degrees right`);
-  check(turned.vehicle.steer > 0.3, `the car steers ${turned.vehicle.steer}`);
+  check(turned.vehicle.steering > 0.3, `the car steers ${turned.vehicle.steering}`);
 })});
 
 (async () => {

@@ -28,12 +28,14 @@ tool writes only the markers and zones the gameplay controller and the zone disp
 plus the driving line and target speeds the autopilot follows.
 
 The tool refuses a course that cannot be finished: a corridor narrower than a car past an
-obstacle, a checkpoint whose respawn point has danger ahead, a jump without run-up, a road
-that crosses itself. It refuses two levels of a mode that are near copies of each other
+obstacle, an obstacle on a jump's run-up or in its landing zone (the gap, the deck, the slope
+down and LANDING_RUNOUT metres past its foot), a checkpoint whose respawn point has danger
+ahead, a jump without run-up, a road that crosses itself. It refuses two levels of a mode that are near copies of each other
 (similarity above SIMILAR_LIMIT, see similarity.py).
 
 Par times: content/courses/autopilot_times.json holds the autopilot's time on every level with
-vehicle 0 (game seconds from the start of driving to the finish, measured with --measure), each
+vehicle 0 (game seconds of the level clock, from the autopilot's first step to the finish zone,
+measured with --measure), each
 with the fingerprint of the level description it was measured on. Each course's data gets
 "par": [twoStar, threeStar] = that time times PAR_TWO_STAR and PAR_THREE_STAR; a level changed
 since its measurement is refused until it is measured again.
@@ -69,6 +71,7 @@ def accel(v):
 
 CAR_HALF_WIDTH = 1.1    # metres
 CAR_HALF_LENGTH = 2.4
+LANDING_RUNOUT = 15.0   # metres past the foot of a jump's landing slope kept clear of obstacles
 CLEARANCE = 0.9         # metres kept between the car and an obstacle or an edge
 SWERVE_SLOPE = 1.0 / 12.0  # the line moves at most 1 m sideways per 12 m of road
 SWERVE_SPEED = 18.0     # m/s at most while the line swings round something
@@ -639,9 +642,15 @@ def build_course(mode, level, desc, where, caps):
             raise CourseError(f"{where}: obstacle {o['kind']} at lateral {o['lat']} m is off the road")
         for j in path.jumps:
             a, b = o.get("s", o.get("s0")), o.get("s", o.get("s1"))
-            if a <= j["end"] and b >= j["lip"] - 45:
+            if a <= j["lip"] and b >= j["lip"] - 45:
                 raise CourseError(f"{where}: obstacle {o['kind']} near {a:.0f} m sits on the jump at "
                                   f"{j['lip']:.0f} m or its run-up")
+            # the landing zone: the gap, the deck, the slope down and a run-out past its foot,
+            # where a car that flew long comes down and settles
+            if a <= j["end"] + LANDING_RUNOUT and b >= j["lip"]:
+                raise CourseError(f"{where}: obstacle {o['kind']} near {a:.0f} m stands in the landing zone of the "
+                                  f"jump at {j['lip']:.0f} m (to {j['end'] + LANDING_RUNOUT:.0f} m, "
+                                  f"{LANDING_RUNOUT:.0f} m past the foot of its landing slope); move it")
     check_crossing(course, path, where)
     line = plan_line(course, path, where)
     course["line"] = line
@@ -942,32 +951,21 @@ def state(d):
 
 
 def measure_level(exe, content, mode, level, plan):
-    """Game seconds from the autopilot taking the wheel to the level's completion: found to the
-    second, then to the frame."""
+    """Game seconds of the level clock: from the autopilot's first step (its first drive input)
+    to the finish zone, where the clock stops (the completion panel comes 0.6 s later)."""
     where = f"mode {mode} level {level}"
     # the planned time, twice over, and the slow motion of the jumps and the finish on top
     lines = drive_script(mode, level) + ["seconds 2", "dump"] * int(plan + 30)
     dumps = run_game(exe, content, lines)
-    t0, f0 = dumps[0]["time"], dumps[0]["frame"]
-    done = None
+    t0 = dumps[0]["time"]
     for d in dumps[1:]:
         t, complete, failed = state(d)
         if failed:
             raise CourseError(f"{where}: the autopilot crashed at {t - t0:.1f} s")
-        if complete:
-            done = d["frame"]
-            break
-    if done is None:
-        raise CourseError(f"{where}: the autopilot did not finish in {dumps[-1]['time'] - t0:.0f} s")
-    # again, up to two seconds (120 frames) before, then frame by frame
-    lines = drive_script(mode, level) + [f"frames {done - f0 - 121}"] + ["frames 1", "dump"] * 122
-    dumps = run_game(exe, content, lines)
-    t0 = dumps[0]["time"]
-    for d in dumps[1:]:
-        t, complete, failed = state(d)
-        if complete:
-            return round(t - t0, 2)
-    raise CourseError(f"{where}: the second run did not finish where the first did")
+        clock = (d.get("gameplay") or {}).get("clock") or {}
+        if clock.get("stopped") and complete:
+            return round(clock["ms"] / 1000.0, 2)
+    raise CourseError(f"{where}: the autopilot did not finish in {dumps[-1]['time'] - t0:.0f} s")
 
 
 def measure(exe, jobs, only=None):
@@ -997,8 +995,8 @@ def measure(exe, jobs, only=None):
         times[f"{m}/{n}"] = {"seconds": secs, "layout": fingerprint(desc)}
     keys = sorted(times, key=lambda k: tuple(int(x) for x in k.split("/")))
     with open(TIMES, "w", encoding="utf-8") as fh:
-        fh.write('{\n  "comment": "The autopilot\'s time on each level with vehicle 0, game seconds from taking the '
-                 'wheel to the finish; written by tools/courses/build_courses.py --measure. layout: the '
+        fh.write('{\n  "comment": "The autopilot\'s time on each level with vehicle 0, game seconds of the level '
+                 'clock from its first step to the finish zone; written by tools/courses/build_courses.py --measure. layout: the '
                  'fingerprint of the level description it was measured on.",\n  "times": {\n')
         fh.write(",\n".join(f'    "{k}": {json.dumps(times[k])}' for k in keys))
         fh.write("\n  }\n}\n")

@@ -1,8 +1,9 @@
 #pragma once
 // One copy of the game per data folder. Two copies on one folder would each play on their own
 // memory of the progress and overwrite each other's newer values, so the second is refused.
-// The lock is a POSIX record lock on "patrol.lock" in the data folder: the kernel drops it
-// with the process, however the process ends, so a killed game never leaves it behind.
+// The lock is a POSIX record lock on "patrol.lock" in the data folder and a lock on the folder
+// itself (flock), which nothing put in the lock file's place can take away: the kernel drops
+// both with the process, however the process ends, so a killed game never leaves them behind.
 // A refused copy asks the holder (SIGUSR1, to the process the kernel names as holding the
 // lock) to bring its window forward.
 #include <string>
@@ -19,8 +20,8 @@ class DataFolderLock {
   // False when another running copy holds the folder: then refusal() says so for the player.
   bool held() const { return !refused_; }
   const std::string& refusal() const { return refusal_; }
-  // A lock that could not be taken for another reason (no folder yet, a read-only folder):
-  // the game runs, and this says why there is no lock ("" when there is one or no need).
+  // The lock file could not be made or locked (a read-only folder, something else in its
+  // place): the game runs, and this says why and whether the folder lock keeps others out.
   const std::string& note() const { return note_; }
   // The note only repeats what the store will say (a missing or read-only folder).
   bool noteIsQuiet() const { return quiet_; }
@@ -29,7 +30,8 @@ class DataFolderLock {
   static constexpr const char* kFileName = "patrol.lock";
 
  private:
-  int fd_ = -1;
+  void refuse(const std::string& dir, const std::string& path);
+  int fd_ = -1, dirFd_ = -1;
   bool refused_ = false, quiet_ = false;
   std::string refusal_, note_;
 };

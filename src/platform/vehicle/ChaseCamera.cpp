@@ -1,5 +1,9 @@
 // The chase camera: follows the current vehicle's interpolated pose in lateUpdate with
 // exponential smoothing in game time, so it glides the same at any frame rate and time scale.
+// It keeps the vehicle in sight: a static collider between the vehicle and the camera's place
+// (the outer barrier of a bend the car scrapes, a building, a parked car) pulls it in.
+#include <btBulletDynamicsCommon.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -7,6 +11,7 @@
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Scene3D.h"
 #include "platform/vehicle/Vehicle.h"
 
@@ -73,6 +78,32 @@ void ChaseCamera::shakeInPlace(float dt) {
   self->setPosition(pos + droppedShake_);
 }
 
+// The camera's place with the view kept: the ray from the vehicle's lower body to `to` against
+// static colliders that stop a car (not trigger zones, not bodies); at a hit, `clearance` in
+// front of it.
+Vec3 ChaseCamera::keepSight(const Vec3& from, const Vec3& to) {
+  sightPulled_ = false;
+  PhysicsWorld* w = PhysicsWorld::instance();
+  const Vec3 d = to - from;
+  const float len = glm::length(d);
+  if (!w || len < minDistance) return to;
+  struct StaticOnly : btCollisionWorld::ClosestRayResultCallback {
+    using ClosestRayResultCallback::ClosestRayResultCallback;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      if (!o->isStaticObject() || !o->hasContactResponse()) return false;
+      return ClosestRayResultCallback::needsCollision(proxy);
+    }
+  };
+  const btVector3 a(from.x, from.y, from.z), b(to.x, to.y, to.z);
+  StaticOnly hit(a, b);
+  w->dynamics().rayTest(a, b, hit);
+  if (!hit.hasHit()) return to;
+  sightPulled_ = true;
+  const float keep = std::max(minDistance, hit.m_closestHitFraction * len - clearance);
+  return from + d * (std::min(keep, len) / len);
+}
+
 void ChaseCamera::lateUpdate() {
   Engine& e = Engine::get();
   const float dt = e.time().deltaTime;
@@ -135,6 +166,7 @@ void ChaseCamera::lateUpdate() {
   Vec3 pos = self->position();
   pos += (desired - pos) * approach(followRate, dt);
   pos.y = std::max(pos.y, p.y + 0.6f);
+  pos = keepSight(p + Vec3(0.f, sightHeight, 0.f), pos);
   // Aim a little into the bend: the look point leads by bendLead seconds of the yaw rate.
   const float yawRate = rb ? rb->angularVelocity().y : 0.f;
   lead_ += (std::clamp(yawRate * bendLead, -0.35f, 0.35f) - lead_) * approach(4.f, dt);
@@ -182,6 +214,9 @@ PATROL_COMPONENT(ChaseCamera) {
   t.field("velocityBlend", &ChaseCamera::velocityBlend);
   t.field("bendLead", &ChaseCamera::bendLead);
   t.field("followTurn", &ChaseCamera::followTurn);
+  t.field("clearance", &ChaseCamera::clearance);
+  t.field("minDistance", &ChaseCamera::minDistance);
+  t.field("sightHeight", &ChaseCamera::sightHeight);
   t.op("dropTarget", &ChaseCamera::dropTarget);
   t.op("switchOn", &ChaseCamera::switchOn);
   t.op("switchOff", &ChaseCamera::switchOff);

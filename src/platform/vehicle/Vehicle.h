@@ -56,6 +56,9 @@ class VehicleController : public Component {
   float steering() const { return steer_; }   // -1 .. 1 of the current steering lock
   float steeringLock() const;                 // degrees the front wheels turn at full lock now
   bool touchingWall() const { return touchingWall_; }  // scraping a wall (as of the last physics step)
+  // The controls this vehicle drives by now (the player's devices for the current vehicle,
+  // setControls otherwise) ask for throttle, brake or steering; never while it is held kinematic.
+  bool driveAsked() const;
   const VehicleRow& row() const;
 
   // Controls for a vehicle that is not the player's (traffic, benchmarks), used while it is
@@ -141,6 +144,13 @@ class ChaseCamera : public Component {
   float velocityBlend = 0.6f;  // 0 behind the nose .. 1 behind the travel
   float bendLead = 0.3f;    // seconds of yaw rate the aim leads into a bend (at most 20 degrees)
   float followTurn = 1.f;   // 1: in a steady turn the camera keeps up with the car; 0: it trails by yawRate / turnRate
+  // Something static (a barrier, a building, a parked car) between the vehicle's lower body and
+  // the camera's place pulls the camera in to this many metres in front of it, never nearer the vehicle than
+  // minDistance; it glides back out at followRate once the view is clear.
+  float clearance = 0.35f;
+  float minDistance = 1.5f;
+  float sightHeight = 0.45f;  // metres above the vehicle's origin the camera must see (its lower body)
+  bool sightPulled() const { return sightPulled_; }  // the last frame pulled the camera in
 
   // Detaches the camera from any parent and forgets the vehicle and its body: it stops following.
   void dropTarget();
@@ -170,7 +180,9 @@ class ChaseCamera : public Component {
   Vec3 droppedShake_{0.f};  // the shake offset applied last frame while dropped
   float kick_ = 0.f;
   bool boostSeen_ = false;
+  bool sightPulled_ = false;
   void shakeInPlace(float dt);
+  Vec3 keepSight(const Vec3& from, const Vec3& to);
 };
 
 }  // namespace patrol

@@ -63,10 +63,17 @@ constexpr float kWallFriction = 0.15f;   // body against a wall (Bullet's defaul
 constexpr float kSeamCos = 0.8f;         // a wall contact further than ~37 degrees off the wall being scraped...
 constexpr float kSeamDepth = 0.08f;      // ...and shallower than this (m) is a seam of the same wall
 constexpr float kWallLever = 0.f;        // share of a wall contact's lever round the centre of mass kept
-constexpr float kAlignLength = 2.5f;     // metres scraped along a wall that turn the nose 63% of the way to its line
+// Metres scraped along a wall that turn the nose 63% of the way to its line. Until the nose is
+// along the wall the tyres slide sideways and scrub the speed along it away: at 2.5 m a bend's
+// barrier taken at 45 degrees and 60 km/h left 12 to 20 km/h of it.
+constexpr float kAlignLength = 1.5f;
 constexpr float kAlignMaxRate = 3.f;     // rad/s: the wall turns the car no faster than this
 constexpr float kAlignGrip = 20.f;       // 1/s: how quickly the yaw rate takes what the wall asks
-constexpr float kPivotRate = 1.4f;       // rad/s the nose slides off a wall it faces, full throttle and lock
+// A nose pressed on a wall, on the throttle with the wheel turned: it slides off at kPivotRate
+// (rad/s, full throttle and lock), taken at once (1/s). The tyres take back most of a gentler
+// ask: at 1.4 rad/s taken at 8/s a car standing 75 degrees into a wall needed 1.3 to 2 s to leave it.
+constexpr float kPivotRate = 3.f;
+constexpr float kPivotGrip = 60.f;
 constexpr float kWallMemory = 0.35f;     // s after the last touch that the wall still lines the car up
 
 // The wall each vehicle's body touched in the last step (outward, level), for the seams below,
@@ -316,6 +323,13 @@ VehicleController::Controls VehicleController::readInput() const {
   return c;
 }
 
+bool VehicleController::driveAsked() const {
+  Rigidbody* rb = body();
+  if (!rb || rb->isKinematic || !isActiveAndEnabled()) return false;
+  const Controls c = this == current() ? readInput() : external_;
+  return std::abs(c.throttle) > 0.05f || c.brake || std::abs(c.steer) > 0.05f;
+}
+
 void VehicleController::fixedUpdate() {
   PhysicsWorld* w = PhysicsWorld::instance();
   Rigidbody* rb = body();
@@ -470,7 +484,7 @@ void VehicleController::followWall(const Controls& c, float dt) {
   const float facing = -glm::dot(fwd, n);
   if (touchingWall_ && facing > 0.35f && std::abs(speedMs_) < 4.f && c.throttle > 0.05f && std::abs(steer_) > 0.1f) {
     const float pivot = steer_ * kPivotRate * std::min(1.f, c.throttle);
-    av.setY(av.y() + (pivot - av.y()) * (1.f - std::exp(-8.f * dt)));
+    av.setY(av.y() + (pivot - av.y()) * (1.f - std::exp(-kPivotGrip * dt)));
   }
   chassis->setAngularVelocity(av);
 }

@@ -24,8 +24,9 @@ nlohmann::json dumpVehicle() {
           // Beyond the contract, for checks of the whole pose and the controls.
           {"rotation", {q.w, q.x, q.y, q.z}},
           {"boost", v->boosting()},
-          {"steer", v->steering()},
-          {"siren", v->sirenOn}};
+          {"siren", v->sirenOn},
+          {"touchingWall", v->touchingWall()},
+          {"steering", v->steering()}};
 }
 
 // The first chase camera: where it is, whether it follows, its field of view.

@@ -167,10 +167,13 @@ void LightBar::update() {
   clock_ += Engine::get().time().deltaTime;
   const bool phase = static_cast<long long>(std::floor(clock_ * rate)) % 2 == 0;
   const bool redOn = !flashing || phase, blueOn = !flashing || !phase;
+  // The lamps keep their alpha (a see-through copy of the car stays see-through).
   if (GameObject* red = o->findChild("LightRed"))
-    if (auto* mr = red->getComponent<MeshRenderer>()) mr->color = redOn ? Vec4(1.f, 0.1f, 0.08f, 1.f) : Vec4(0.3f, 0.03f, 0.03f, 1.f);
+    if (auto* mr = red->getComponent<MeshRenderer>())
+      mr->color = Vec4(redOn ? Vec3(1.f, 0.1f, 0.08f) : Vec3(0.3f, 0.03f, 0.03f), mr->color.w);
   if (GameObject* blue = o->findChild("LightBlue"))
-    if (auto* mr = blue->getComponent<MeshRenderer>()) mr->color = blueOn ? Vec4(0.15f, 0.35f, 1.f, 1.f) : Vec4(0.03f, 0.06f, 0.3f, 1.f);
+    if (auto* mr = blue->getComponent<MeshRenderer>())
+      mr->color = Vec4(blueOn ? Vec3(0.15f, 0.35f, 1.f) : Vec3(0.03f, 0.06f, 0.3f), mr->color.w);
 }
 
 }  // namespace patrol

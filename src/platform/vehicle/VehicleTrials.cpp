@@ -359,8 +359,52 @@ WallResult VehicleTrials::wallRun(float kmh, float angleDegrees) {
   for (int i = 0; i < 240; ++i) {
     d.controls(-1.f, 1.f, false);
     d.frame();
-    watch();
+    // Tilt and rise count by the barrier only: driving off at speed for 4 s takes the car far
+    // down the lane, over whatever else the track has.
+    if (nearest() > -2.f) watch();
     r.recovered = std::max(r.recovered, std::abs(d.speed()));
+  }
+  d.release();
+  return r;
+}
+
+PressedResult VehicleTrials::pressedRun(float angleDegrees, bool reverse) {
+  PressedResult r;
+  r.angle = angleDegrees;
+  r.reverse = reverse;
+  Driver d{e_, findTrack(e_)};
+  if (!ready_ || !d.t.track->wall.get()) return r;
+  GameObject* mark = d.t.track->wall.get();
+  const float yaw0 = yawOf(mark->rotation());
+  const Vec3 toWall(std::cos(yaw0), 0.f, -std::sin(yaw0));
+  const Vec3 face = mark->position();
+  const VehicleBuild& b = d.t.car->row().build;
+  const float a = angleDegrees * kPi / 180.f;
+  // The reach of the outline towards the barrier from the car's origin at this heading.
+  const float reach = b.length * 0.5f * std::sin(a) + b.width * 0.5f * std::cos(a);
+  d.place(face - toWall * (reach - 0.02f), yaw0 + a);  // the collider box sits inside the outline
+  auto gap = [&]() {
+    GameObject* o = d.t.car->gameObject();
+    const Quat q = o->rotation();
+    float m = -1e9f;
+    for (int i = 0; i < 8; ++i) {
+      const Vec3 u((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f);
+      const Vec3 c = o->position() + q * Vec3(b.width * u.x, b.height * (u.y + 0.5f), b.length * u.z);
+      m = std::max(m, glm::dot(c - face, toWall));
+    }
+    return -m;
+  };
+  for (int i = 0; i < 180; ++i) {
+    if (reverse) d.controls(0.f, -1.f, false);
+    else d.controls(-1.f, 1.f, false);
+    d.frame();
+    const Vec3 up = upOf(d.t.car->gameObject()->rotation());
+    r.maxTilt = std::max(r.maxTilt, std::acos(std::clamp(up.y, -1.f, 1.f)) * 180.f / kPi);
+    if (gap() >= 0.05f) {
+      r.leftAfter = static_cast<float>((i + 1) * kFrame);
+      r.speedThen = std::abs(d.speed());
+      break;
+    }
   }
   d.release();
   return r;

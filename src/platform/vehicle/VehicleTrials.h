@@ -49,13 +49,26 @@ struct WallResult {
   float exitSpeed = 0.f;           // km/h, 1 s after the first touch
   float exitHeading = 0.f;         // degrees between the nose and the barrier (+ into it)
   float exitTravel = 0.f;          // degrees between the travel and the barrier (+ into it)
-  float maxTilt = 0.f;             // degrees the car leant or pitched at most
-  float maxRise = 0.f;             // metres the car rose above the road at most
+  float maxTilt = 0.f;             // degrees the car leant or pitched at most (within 2 m of the barrier)
+  float maxRise = 0.f;             // metres the car rose above the road at most (within 2 m of the barrier)
   float recovered = 0.f;           // km/h reached driving off
   bool stopped() const { return exitSpeed < 5.f; }
   bool rolled() const { return maxTilt > 30.f; }
   bool climbed() const { return maxRise > 0.3f; }
   bool stuck() const { return recovered < 20.f; }
+};
+
+// The car stands pressed against the wall lane's barrier, its nose `angle` degrees into it (0
+// parallel, 90 facing it), its nearest corner touching it; then full throttle with the wheel
+// turned away from the barrier, or (reverse) full reverse with the wheel straight. The car has
+// left when its outline is 0.05 m off the barrier's face (its collider box sits 2 to 6 cm inside the outline).
+struct PressedResult {
+  float angle = 0.f;      // degrees of the nose into the barrier
+  bool reverse = false;   // backing away instead of driving off
+  float leftAfter = -1.f; // seconds until it left; < 0: still there after 3 s
+  float speedThen = 0.f;  // km/h when it left
+  float maxTilt = 0.f;    // degrees the car leant or pitched at most
+  bool left(float within) const { return leftAfter >= 0.f && leftAfter <= within; }
 };
 
 // The garage bars from measured figures (a longer bar is always a better figure).
@@ -77,6 +90,7 @@ class VehicleTrials {
   SteerResult steeringRun(float kmh);
   // Needs the track's wall marker (TestTrack::wall).
   WallResult wallRun(float kmh, float angleDegrees);
+  PressedResult pressedRun(float angleDegrees, bool reverse);
   bool hasWall() const;
 
  private:
