@@ -185,6 +185,19 @@ cases.push({name: 'the back gesture goes back from the garage', run: (server) =>
   check(page.url().indexOf('index.html') >= 0, `back left the game for ${page.url()}`);
 })});
 
+cases.push({name: 'the exit question\'s YES leaves a closing screen', run: (server) => withPhone(server, 'landscape', async (page) => {
+  await page.goto(h.gameUrl(server.url, kFreePlay));
+  await h.untilScene(page, 'MainMenu');
+  await sleep(800);
+  await h.tapButton(page, 'Canvas/Main/Exit');
+  await sleep(800);
+  await h.tapButton(page, 'Canvas/Exit/Card/Yes');
+  const end = await h.exited(page, 20000);
+  check(end.status === 0, `the game ended with status ${end.status}`);
+  const shown = await page.evaluate(() => { const n = document.getElementById('notice'); return n && getComputedStyle(n).display !== 'none' ? n.innerText : ''; });
+  check(/close this tab/i.test(shown), `the page shows: ${shown || 'nothing'}`);
+})});
+
 cases.push({name: 'the splash clip draws frames', run: (server) => withPhone(server, 'landscape', async (page) => {
   await page.goto(h.gameUrl(server.url, kFreePlay));
   await h.untilScene(page, 'MainMenu', 30000);

@@ -67,7 +67,18 @@ async function launch(profile) {
   return puppeteer.launch({executablePath: chromiumPath(), headless: 'new', args, userDataDir: profile, protocolTimeout: 120000});
 }
 
-function freshProfile(tag) { return fs.mkdtempSync(path.join(os.tmpdir(), `patrol-web-${tag}-`)); }
+// A fresh browser profile (a player who never visited); every one made is removed at exit.
+const profiles = [];
+function freshProfile(tag) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), `patrol-web-${tag}-`));
+  profiles.push(dir);
+  return dir;
+}
+process.on('exit', () => {
+  for (const dir of profiles) {
+    try { fs.rmSync(dir, {recursive: true, force: true}); } catch (e) { /* still in use: left behind */ }
+  }
+});
 
 // A page held as the phone is held, its log kept for a failure's message.
 async function phonePage(browser, hold = 'landscape') {
