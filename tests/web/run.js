@@ -68,15 +68,15 @@ const kAutopilot = 'frames 2\ncall LevelSelection.modeSelectionPanel 1\ncall Lev
 
 const cases = [];
 // Cases that differ only in how the phone is held.
-for (const hold of ['landscape', 'portrait']) {
+for (const hold of ['landscape', 'portrait', 'landscape at 3x']) {
   cases.push({name: `the main menu draws (${hold})`, run: (server) => withPhone(server, hold, async (page) => {
     await page.goto(h.gameUrl(server.url, kFreePlay));
     await h.untilScene(page, 'MainMenu');
     await sleep(1500);
     const st = await expectPicture(page, 'the main menu', `web_menu_${hold}.png`);
-    const want = hold === 'landscape' ? [1688, 780] : [780, 1688];
+    const want = hold === 'portrait' ? [780, 1688] : [1688, 780];
     check(st.width === want[0] && st.height === want[1], `the drawing buffer is ${st.width}x${st.height}, not ${want.join('x')} (the page at a pixel ratio of 2)`);
-    if (shots) {
+    if (shots && hold.indexOf('3x') < 0) {
       await h.tapButton(page, 'Canvas/Main/Play');
       await h.untilScene(page, 'Garage');
       await sleep(1500);

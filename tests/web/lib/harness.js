@@ -18,6 +18,8 @@ const TYPES = {
 const PHONES = {
   landscape: {width: 844, height: 390, deviceScaleFactor: 2, isMobile: true, hasTouch: true, isLandscape: true},
   portrait: {width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true, isLandscape: false},
+  // A sharper screen, whose pixel ratio the page caps at 2.
+  'landscape at 3x': {width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true},
 };
 
 // Serves `site` until close(); `online = false` answers nothing (the network is gone).
