@@ -20,7 +20,7 @@ namespace patrol {
 namespace {
 
 struct Invariants {
-  std::map<std::string, int> highest;  // progress keys seen so far
+  std::map<std::string, int>& highest;  // progress keys seen so far
 
   // Returns "" when all hold, else what broke.
   std::string check(Engine& e) {
@@ -79,7 +79,7 @@ struct Monkey::State {
   MonkeyOptions opts;
   std::function<void()> frame;
   std::mt19937_64 rng;
-  Invariants inv;
+  std::map<std::string, int> highest;  // the invariants' memory: progress keys seen so far
   long long event = 0;  // the event played last (0 before the first)
   int framesLeft = 0;   // frames still to run after it
   std::string what;     // what it was
@@ -150,7 +150,7 @@ bool Monkey::step() {
   }
   s.frame();
   --s.framesLeft;
-  if (std::string broke = s.inv.check(s.engine); !broke.empty()) {
+  if (std::string broke = Invariants{s.highest}.check(s.engine); !broke.empty()) {
     std::cerr << "monkey: invariant broken: " << broke << " (seed " << s.opts.seed << ", event " << s.event << ": " << s.what << ")\n";
     status_ = 3;
     s.event = s.opts.events + 1;
