@@ -198,6 +198,18 @@ cases.push({name: 'the exit question\'s YES leaves a closing screen', run: (serv
   check(/close this tab/i.test(shown), `the page shows: ${shown || 'nothing'}`);
 })});
 
+cases.push({name: 'a level pauses when the page is put in the background', run: (server) => withPhone(server, 'landscape', async (page, browser) => {
+  await page.goto(h.gameUrl(server.url, kFreePlay));
+  await tapToLevel(page);
+  const other = await browser.newPage();
+  await other.bringToFront();  // another tab over the game's
+  await sleep(1000);
+  await page.bringToFront();
+  await sleep(1000);
+  const st = await h.probe(page);
+  check(st.render.buttons.some((b) => b.path.indexOf('PausePanel') >= 0), `no pause panel after the page was hidden: ${st.render.buttons.map((b) => b.path).join(', ')}`);
+})});
+
 cases.push({name: 'the splash clip draws frames', run: (server) => withPhone(server, 'landscape', async (page) => {
   await page.goto(h.gameUrl(server.url, kFreePlay));
   await h.untilScene(page, 'MainMenu', 30000);
