@@ -3,12 +3,12 @@
 # system before the game starts). Any static web server can serve the folder as it is.
 set(PATROL_SITE ${CMAKE_BINARY_DIR}/site)
 set_target_properties(patrol PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${PATROL_SITE})
-set(PATROL_FONT_DIR /usr/share/fonts/truetype/dejavu)
-foreach(font DejaVuSans.ttf DejaVuSans-Bold.ttf)
-  if(NOT EXISTS ${PATROL_FONT_DIR}/${font})
-    message(FATAL_ERROR "${PATROL_FONT_DIR}/${font} is missing (install fonts-dejavu-core)")
-  endif()
-endforeach()
+# The fonts: DejaVu cut down to the characters the game draws (tools/fonts/FontSubset.cmake), in
+# the content's fonts/, where the game looks after the system's folders.
+if(NOT PATROL_FONT_SUBSET)
+  message(FATAL_ERROR "the browser build ships the cut-down fonts: install Debian's fonttools (pyftsubset)")
+endif()
+add_dependencies(patrol patrol_font_subset)
 target_link_options(patrol PRIVATE
   -fexceptions
   -sALLOW_MEMORY_GROWTH=1
@@ -19,8 +19,8 @@ target_link_options(patrol PRIVATE
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/module/pre.js"
   -lidbfs.js
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
-  "SHELL:--preload-file ${PATROL_FONT_DIR}/DejaVuSans.ttf@${PATROL_FONT_DIR}/DejaVuSans.ttf"
-  "SHELL:--preload-file ${PATROL_FONT_DIR}/DejaVuSans-Bold.ttf@${PATROL_FONT_DIR}/DejaVuSans-Bold.ttf"
+  "SHELL:--preload-file ${PATROL_FONT_SUBSET_DIR}/DejaVuSans.ttf@/content/fonts/DejaVuSans.ttf"
+  "SHELL:--preload-file ${PATROL_FONT_SUBSET_DIR}/DejaVuSans-Bold.ttf@/content/fonts/DejaVuSans-Bold.ttf"
   "SHELL:--exclude-file *.py")
 set_property(TARGET patrol APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/module/pre.js)
 # The page and its script are copied beside the game on every build.
@@ -29,3 +29,5 @@ add_custom_target(patrol_site ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PATROL_SITE}
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PATROL_WEB_FILES} ${PATROL_SITE}/
   DEPENDS ${PATROL_WEB_FILES})
+# Installable and offline: the manifest, the icons and the service worker.
+include(${CMAKE_SOURCE_DIR}/web/offline/Offline.cmake)

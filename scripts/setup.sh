@@ -2,7 +2,7 @@
 # Installs what Patrol needs to build, play and test on Debian 12 (apt-get; sudo when not root).
 set -euo pipefail
 PACKAGES=(
-  build-essential cmake pkg-config git python3
+  build-essential cmake pkg-config git python3 fonttools
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
   libgl-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0 libglm-dev
   libbullet-dev libsqlite3-dev nlohmann-json3-dev libcli11-dev

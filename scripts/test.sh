@@ -25,6 +25,8 @@ if [ "${PATROL_WEB:-1}" != "0" ]; then
   # runs where the machine keeps one; PATROL_WEB=0 leaves the phase out.
   phase "browser build"
   bash "$root/scripts/web/build.sh" -DPATROL_WERROR=ON
+  phase "browser tests"
+  bash "$root/tests/web/run.sh"
 fi
 if [ "${PATROL_QUICK:-0}" != "1" ]; then
   bash "$root/scripts/sanitize.sh" "${PATROL_MONKEY_EVENTS:-20000}"

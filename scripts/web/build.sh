@@ -6,7 +6,7 @@
 # Extra arguments go to the game's cmake.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-PACKAGES=(emscripten chromium nodejs node-acorn fonts-dejavu-core dpkg-dev tcl cmake make python3)
+PACKAGES=(emscripten chromium nodejs node-acorn fonts-dejavu-core fonttools dpkg-dev tcl cmake make python3)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

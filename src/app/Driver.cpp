@@ -229,6 +229,16 @@ std::string Driver::begin(const std::string& line) {
       long long b;
       if (!parseInt(name.substr(6), b) || b < 0 || b > 2) return "input mouse:N needs N of 0 to 2";
       engine_.input().queueMouseButton(static_cast<int>(b), v != 0.0);
+    } else if (name.rfind("tilt:", 0) == 0) {
+      // The phone's orientation sensor: one angle of its reading, in degrees.
+      DeviceTilt tilt = engine_.input().tilt();
+      const std::string part = name.substr(5);
+      if (part == "beta" && v >= -180.0 && v <= 180.0) tilt.beta = static_cast<float>(v);
+      else if (part == "gamma" && v >= -90.0 && v <= 90.0) tilt.gamma = static_cast<float>(v);
+      else if (part == "screen" && (v == 0.0 || v == 90.0 || v == 180.0 || v == 270.0)) tilt.screenAngle = static_cast<int>(v);
+      else return "input tilt: needs beta (-180 to 180), gamma (-90 to 90) or screen (0, 90, 180 or 270)";
+      tilt.present = true;
+      engine_.input().setTilt(tilt);
     } else {
       if (v < -1.0 || v > 1.0) return "axis value must be between -1 and 1";
       engine_.input().setHeldAxis(name, static_cast<float>(v));

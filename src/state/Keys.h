@@ -34,5 +34,9 @@ inline constexpr const char* GhostCar = "GhostCar";
 // settings row's list: 1 English, 2 Spanish, 3 Brazilian Portuguese, 4 French, 5 German,
 // 6 Italian, 7 Russian, 8 Turkish, 9 Polish, 10 Indonesian).
 inline constexpr const char* Language = "Language";
+// Our own: tilt steering on a phone (1 on; off when missing) and its sensitivity, 1 gentle to
+// 5 sharp (3 when missing).
+inline constexpr const char* TiltSteering = "TiltSteering";
+inline constexpr const char* TiltSensitivity = "TiltSensitivity";
 
 }  // namespace patrol::keys

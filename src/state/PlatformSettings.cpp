@@ -18,6 +18,8 @@ PATROL_HOST_INIT(platformSettings) {
   VehicleSettings& v = vehicleSettings();
   v.autoAccelerateKey = keys::AutoAccelerate;
   localeSettings().languageKey = keys::Language;
+  v.tiltKey = keys::TiltSteering;
+  v.tiltSensitivityKey = keys::TiltSensitivity;
   v.soundAllowed = [] {
     Engine* e = Engine::current();
     return e && e->store().getInt(keys::Sound) == 0 && e->activeSceneName() == scenes::FinalScene;

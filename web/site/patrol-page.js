@@ -68,7 +68,7 @@
       patrolScript: script === null ? undefined : script,
       print: line,
       printErr: line,
-      patrolExit: function (status) { patrol.exitStatus = status; patrol.state = 'exited'; },
+      patrolExit: function (status) { patrol.exitStatus = status; patrol.state = 'exited'; if (window.patrolPhone) window.patrolPhone.exited(status); },
       patrolStorageError: function (what, why) { line('storage: cannot ' + what + ' the saved data: ' + why); },
       onAbort: function (what) { line('abort: ' + what); patrol.exitStatus = 134; patrol.state = 'exited'; },
       preRun: [function () { patrol.state = 'running'; }],

@@ -5,6 +5,18 @@
 
 namespace patrol {
 
+float tiltWheelDegrees(const DeviceTilt& t) {
+  constexpr float kRad = 3.14159265f / 180.f;
+  // Gravity in the device's frame (x right, y up the screen, z out of it), from the sensor's
+  // turns beta about x and gamma about y.
+  const float gx = std::sin(t.gamma * kRad) * std::cos(t.beta * kRad);
+  const float gy = -std::sin(t.beta * kRad);
+  // The screen's right-hand direction in the device's frame, for a picture turned by screenAngle.
+  const float a = static_cast<float>(t.screenAngle) * kRad;
+  const float side = gx * std::cos(a) - gy * std::sin(a);
+  return std::asin(std::clamp(side, -1.f, 1.f)) / kRad;
+}
+
 float Input::getAxis(const std::string& name) const {
   if (auto it = held_.find(name); it != held_.end()) return it->second;
   const float k = keyAxis(name), d = deviceAxis(name);

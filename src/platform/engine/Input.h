@@ -21,6 +21,22 @@ namespace patrol {
 
 enum class InputDevice { KeyboardMouse, Touch, Gamepad };
 
+// How the phone is held, as its orientation sensor reports it (degrees): beta turns about the
+// device's own left-right axis (front edge up is positive, -180..180), gamma about its
+// top-bottom axis (right side down is positive, -90..90), both from lying flat, screen up;
+// screenAngle is how far the picture is turned from the device's natural upright (0, 90, 180,
+// 270; 90 is landscape with the device's top to the left). The browser fills it from the
+// orientation events; the automation driver with `input tilt:gamma 20` and the like.
+struct DeviceTilt {
+  float beta = 0.f, gamma = 0.f;
+  int screenAngle = 0;
+  bool present = false;  // false until a first reading arrives
+};
+// The wheel angle of that reading in degrees, -90..90: how far the screen's left-right axis
+// dips below level, right side down positive, whether the phone is held upright or tilted
+// back (the side-to-side component of gravity on the screen, not a turn about its normal).
+float tiltWheelDegrees(const DeviceTilt& t);
+
 class Input {
  public:
   // Axis value in [-1, 1] (see the header comment).
@@ -54,6 +70,10 @@ class Input {
   void moveMouse(Vec2 pos);
   void addScroll(float s) { scroll_ += s; }
 
+  // The orientation sensor's last reading (see DeviceTilt); kept until the next one.
+  const DeviceTilt& tilt() const { return tilt_; }
+  void setTilt(const DeviceTilt& t) { tilt_ = t; }
+
   InputDevice lastDevice() const { return lastDevice_; }
   void setLastDevice(InputDevice d) { lastDevice_ = d; }
 
@@ -83,6 +103,7 @@ class Input {
   Vec2 mousePos_{0.f}, mouseDelta_{0.f};
   float scroll_ = 0.f;
   InputDevice lastDevice_ = InputDevice::KeyboardMouse;
+  DeviceTilt tilt_;
   InputBindings bindings_ = InputBindings::defaults();
 };
 

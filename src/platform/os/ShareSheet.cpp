@@ -1,6 +1,7 @@
 #include "platform/os/ShareSheet.h"
 
 #include <mutex>
+#include <utility>
 
 #include "platform/backend/Backend.h"
 
@@ -14,6 +15,7 @@ namespace patrol::os {
 namespace {
 std::mutex g_clipMutex;
 std::string g_lastClip;
+std::function<bool(const ShareRequest&)> g_nativeShare;  // installed by a platform (setNativeShareSheet)
 }  // namespace
 
 bool setClipboardText(const std::string& text) {
@@ -89,8 +91,10 @@ bool openNativeShareSheet(const ShareRequest& r) {
 
 #else
 
-bool openNativeShareSheet(const ShareRequest&) { return false; }
+bool openNativeShareSheet(const ShareRequest& r) { return g_nativeShare && g_nativeShare(r); }
 
 #endif
+
+void setNativeShareSheet(std::function<bool(const ShareRequest&)> open) { g_nativeShare = std::move(open); }
 
 }  // namespace patrol::os

@@ -1,6 +1,7 @@
 #pragma once
 // The two platform pieces behind the game's share button: the system clipboard, and the
 // platform's own share sheet where there is one (Android, reached through JNI).
+#include <functional>
 #include <string>
 
 #include "platform/os/Os.h"
@@ -18,5 +19,8 @@ std::string lastClipboardText();
 // Returns at once; nothing reports where (or whether) the text went. False where the platform
 // has no share sheet (desktop): the game then shows its own chooser.
 bool openNativeShareSheet(const ShareRequest& r);
+// A platform whose share sheet is reached from outside this file (the browser's) installs it
+// here at start-up; it answers as openNativeShareSheet does.
+void setNativeShareSheet(std::function<bool(const ShareRequest&)> open);
 
 }  // namespace patrol::os

@@ -80,6 +80,7 @@ class Renderer : public RenderBackend {
 
   const MaterialLibrary& materials() const { return materials_; }
   UiRenderer& ui() { return *ui_; }
+  const UiRenderer& ui() const { return *ui_; }
   const RenderStats& stats() const { return stats_; }
   std::vector<StaticPiece> staticPieces() const;
   // The draw lists of the last frame drawn.

@@ -54,6 +54,8 @@ class UiRenderer {
 
   // The draw list of the last draw().
   const UiDrawList& drawList() const { return front_.list(); }
+  // The bold font file the text is drawn with.
+  const std::string& fontPath() const { return atlas_.boldPath(); }
 
   // Internal state (UiRenderer.cpp); public so the file's helpers can name it.
   struct Impl;

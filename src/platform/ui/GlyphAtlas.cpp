@@ -11,7 +11,7 @@ namespace patrol {
 
 namespace {
 
-const char* const kFontDirs[] = {"/usr/share/fonts/truetype/dejavu/", "/usr/share/fonts/dejavu/", "/usr/local/share/fonts/"};
+std::set<std::uint32_t> g_missing;
 
 std::vector<std::uint32_t> decodeUtf8(const std::string& s) {
   std::vector<std::uint32_t> out;
@@ -48,6 +48,13 @@ std::vector<std::uint32_t> decodeUtf8(const std::string& s) {
 
 }  // namespace
 
+std::vector<std::string>& GlyphAtlas::fontFolders() {
+  static std::vector<std::string> dirs = {"/usr/share/fonts/truetype/dejavu/", "/usr/share/fonts/dejavu/", "/usr/local/share/fonts/"};
+  return dirs;
+}
+
+const std::set<std::uint32_t>& GlyphAtlas::missingGlyphs() { return g_missing; }
+
 GlyphAtlas::GlyphAtlas() : pixels_(static_cast<size_t>(size_) * size_, 0) { clearDirty(); }
 
 GlyphAtlas::~GlyphAtlas() {
@@ -63,9 +70,11 @@ bool GlyphAtlas::init(std::string& error) {
   }
   ttfStarted_ = true;
   std::error_code ec;
-  for (const char* dir : kFontDirs) {
-    if (boldPath_.empty() && std::filesystem::exists(std::string(dir) + "DejaVuSans-Bold.ttf", ec)) boldPath_ = std::string(dir) + "DejaVuSans-Bold.ttf";
-    if (regularPath_.empty() && std::filesystem::exists(std::string(dir) + "DejaVuSans.ttf", ec)) regularPath_ = std::string(dir) + "DejaVuSans.ttf";
+  for (std::string dir : fontFolders()) {
+    if (dir.empty()) continue;
+    if (dir.back() != '/') dir += '/';
+    if (boldPath_.empty() && std::filesystem::exists(dir + "DejaVuSans-Bold.ttf", ec)) boldPath_ = dir + "DejaVuSans-Bold.ttf";
+    if (regularPath_.empty() && std::filesystem::exists(dir + "DejaVuSans.ttf", ec)) regularPath_ = dir + "DejaVuSans.ttf";
   }
   if (boldPath_.empty()) boldPath_ = regularPath_;
   if (regularPath_.empty()) regularPath_ = boldPath_;
@@ -101,7 +110,10 @@ const GlyphAtlas::Glyph& GlyphAtlas::glyph(std::uint32_t cp, int px, bool bold) 
   Glyph& g = glyphs_[key];
   TTF_Font* f = font(px, bold);
   if (!f) return g;
-  if (!TTF_GlyphIsProvided32(f, cp)) cp = '?';
+  if (!TTF_GlyphIsProvided32(f, cp)) {
+    g_missing.insert(cp);
+    cp = '?';
+  }
   int minx = 0, maxx = 0, miny = 0, maxy = 0, adv = 0;
   if (TTF_GlyphMetrics32(f, cp, &minx, &maxx, &miny, &maxy, &adv) != 0) return g;
   g.advance = adv;

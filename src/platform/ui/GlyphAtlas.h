@@ -6,6 +6,7 @@
 // When the atlas is full it is cleared and refilled with what the next frames need.
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -31,6 +32,14 @@ struct TextBlock {
 
 class GlyphAtlas {
  public:
+  // Where the fonts are looked for, first folder that has them wins: by default the system's
+  // (Debian's fonts-dejavu-core). The renderer puts the --fonts folder before them and the
+  // content's fonts/ (the cut-down fonts of the browser build) after them.
+  static std::vector<std::string>& fontFolders();
+  // Characters drawn that the font in use has no glyph for (shown as '?'), since the start.
+  static const std::set<std::uint32_t>& missingGlyphs();
+  const std::string& boldPath() const { return boldPath_; }
+
   GlyphAtlas();
   ~GlyphAtlas();
   GlyphAtlas(const GlyphAtlas&) = delete;

@@ -2,7 +2,10 @@
 #include "platform/vehicle/TouchDrivingControls.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
@@ -42,6 +45,8 @@ const Vec4 kBoostLit{1.f, 0.84f, 0.3f, 1.f};  // while the car boosts
 void TouchDrivingControls::awake() { build(); }
 
 void TouchDrivingControls::onEnable() {
+  calibrated_ = false;  // the next reading is how the phone is held at the start
+  tiltNow_ = 0.f;
   std::erase_if(live(), [&](const Ref<TouchDrivingControls>& r) { return !r || r.get() == this; });
   live().push_back(Ref<TouchDrivingControls>(this));
 }
@@ -109,6 +114,34 @@ void TouchDrivingControls::ToggleAutoAccelerate() {
   if (!key.empty()) Engine::get().store().setInt(key, autoAccelerate() ? 0 : 1);
 }
 
+bool TouchDrivingControls::tiltSteering() const {
+  const std::string& key = vehicleSettings().tiltKey;
+  return !key.empty() && Engine::get().store().getInt(key) == 1;
+}
+
+float tiltSteer(float wheelDegrees, float neutralDegrees, int sensitivity) {
+  const float lock = kTiltFullLockDegrees[std::clamp(sensitivity, 1, 5) - 1];
+  const float d = wheelDegrees - neutralDegrees;
+  const float past = std::abs(d) - kTiltNeutralZoneDegrees;
+  if (past <= 0.f) return 0.f;
+  return std::copysign(std::min(1.f, past / (lock - kTiltNeutralZoneDegrees)), d);
+}
+
+float TouchDrivingControls::tiltFor(const Input& in, bool otherSteers) {
+  tiltNow_ = 0.f;
+  if (!in.tilt().present || !tiltSteering()) return 0.f;
+  const float wheel = tiltWheelDegrees(in.tilt());
+  if (!calibrated_) {
+    neutral_ = wheel;
+    calibrated_ = true;
+  }
+  if (otherSteers) return 0.f;
+  const std::string& key = vehicleSettings().tiltSensitivityKey;
+  const int sensitivity = key.empty() ? 0 : Engine::get().store().getInt(key);
+  tiltNow_ = tiltSteer(wheel, neutral_, sensitivity == 0 ? 3 : sensitivity);
+  return tiltNow_;
+}
+
 void TouchDrivingControls::update() {
   if (Text* t = autoLabel_.get()) t->text = autoAccelerate() ? "AUTO ON" : "AUTO";
   if (Button* a = auto_.get())
@@ -145,11 +178,20 @@ void TouchDrivingControls::feed(Input& in) {
 
   auto held = [&](const Ref<Button>& b) { return pads && b.get() && b->pressed && b->interactable; };
   const bool l = held(left_), r = held(right_), g = held(gas_), br = held(brake_), bo = held(boost_);
-  if (l || r) {
-    in.setDeviceAxis("Horizontal", (r ? 1.f : 0.f) - (l ? 1.f : 0.f));
+  // The devices' own Horizontal is the gamepad stick's unless it is still what these controls
+  // wrote last; the stick, a bound key, the driver's held axis or a gamepad in use steer
+  // instead of the tilt.
+  const float stick = fedH_ && in.deviceAxis("Horizontal") == fedHValue_ ? 0.f : in.deviceAxis("Horizontal");
+  const bool otherSteers = in.keyAxis("Horizontal") != 0.f || stick != 0.f || in.heldAxes().count("Horizontal") > 0 ||
+                           in.lastDevice() == InputDevice::Gamepad;
+  const float tilt = tiltFor(in, l || r || otherSteers);
+  if (l || r || tilt != 0.f) {
+    fedHValue_ = l || r ? (r ? 1.f : 0.f) - (l ? 1.f : 0.f) : tilt;
+    in.setDeviceAxis("Horizontal", fedHValue_);
     fedH_ = true;
   } else if (fedH_) {
-    in.setDeviceAxis("Horizontal", 0.f);
+    // Left as it is when a gamepad stick has written its own value since.
+    if (in.deviceAxis("Horizontal") == fedHValue_) in.setDeviceAxis("Horizontal", 0.f);
     fedH_ = false;
   }
   // Auto-accelerate drives on whatever the device (AUTO may be switched with the mouse and the
@@ -193,4 +235,21 @@ PATROL_HOST_INIT(vehicleInput) {
   p.start = [stage](Engine& e, const HostOptions&) { e.addSystem(stage.get()); };
   p.stop = [stage](Engine& e) { e.removeSystem(stage.get()); };
   Host::get().addPlugin(std::move(p));
+  // The orientation sensor's last reading and what tilt steering makes of it.
+  Host::get().addDumpMember("tilt", []() -> nlohmann::json {
+    Engine* e = Engine::current();
+    if (!e) return nullptr;
+    const DeviceTilt& t = e->input().tilt();
+    nlohmann::json j = {{"present", t.present}, {"beta", t.beta}, {"gamma", t.gamma}, {"screen", t.screenAngle},
+                        {"wheel", tiltWheelDegrees(t)}};
+    for (auto& r : live())
+      if (TouchDrivingControls* c = r.get()) {
+        j["on"] = c->tiltSteering();
+        j["calibrated"] = c->tiltCalibrated();
+        j["neutral"] = c->tiltNeutral();
+        j["steer"] = c->tiltSteerNow();
+        break;
+      }
+    return j;
+  });
 }

@@ -8,11 +8,25 @@
 // steps), the held buttons feed the Input axes "Horizontal", "Vertical" and "Boost" through
 // setDeviceAxis (a released button sets its axis back to 0 once). The steering and pedals are
 // hidden while a gamepad is in use; the AUTO switch then shows only while it is on.
+//
+// Tilt steering (the setting named by VehicleSettings::tiltKey): the phone's orientation steers
+// instead of the arrows, measured from how it was held when the level started (the first
+// reading after the controls are enabled), with a neutral zone around that and a full lock that
+// the sensitivity setting narrows. It only ever feeds "Horizontal": the pedals stay, and the
+// brake stops the car as before. The steer arrows, a bound key, the driver's held axis or a
+// gamepad (while it is the device in use, or its stick is off centre) steer instead of the tilt.
 #include "platform/engine/Component.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Ref.h"
 
 namespace patrol {
+
+// Steering from a tilt: the wheel angle (tiltWheelDegrees) against the neutral one taken at the
+// level's start, both in degrees, and the sensitivity 1..5 (out of range: clamped). -1..1.
+float tiltSteer(float wheelDegrees, float neutralDegrees, int sensitivity);
+inline constexpr float kTiltNeutralZoneDegrees = 3.f;
+// Degrees from neutral that give full lock, per sensitivity 1..5.
+inline constexpr float kTiltFullLockDegrees[5] = {40.f, 32.f, 25.f, 19.f, 14.f};
 
 class Button;
 class Text;
@@ -29,6 +43,12 @@ class TouchDrivingControls : public Component {
   // The AUTO button: flips "AutoAccelerate".
   void ToggleAutoAccelerate();
   bool autoAccelerate() const;
+  bool tiltSteering() const;  // the setting is on
+  // The steer the tilt asked for this frame (-1..1; 0 when it is off, no reading has come, or
+  // another device steers), and the neutral wheel angle it is measured from.
+  float tiltSteerNow() const { return tiltNow_; }
+  bool tiltCalibrated() const { return calibrated_; }
+  float tiltNeutral() const { return neutral_; }
   GameObject* root() const { return root_.get(); }
 
   // Called by the input stage every frame (see the header comment).
@@ -37,11 +57,15 @@ class TouchDrivingControls : public Component {
  private:
   void build();
   void release(Input& in);
+  float tiltFor(const Input& in, bool otherSteers);
   Ref<GameObject> root_;
   Ref<Button> left_, right_, gas_, brake_, boost_, auto_;
   Ref<Text> autoLabel_;
   bool fedH_ = false, fedV_ = false, fedBoost_ = false;
   float fedVValue_ = 0.f;  // the Vertical these controls wrote last
+  float fedHValue_ = 0.f;  // the Horizontal these controls wrote last
+  bool calibrated_ = false;
+  float neutral_ = 0.f, tiltNow_ = 0.f;
 };
 
 }  // namespace patrol

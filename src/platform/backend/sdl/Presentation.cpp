@@ -40,6 +40,7 @@
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiInput.h"
 #include "platform/render/UiRenderer.h"
+#include "platform/ui/GlyphAtlas.h"
 
 namespace patrol {
 
@@ -121,6 +122,7 @@ struct Options {
   CLI::App* cli = nullptr;
   bool timing = false;
   std::string viewScale;  // "auto", a share of the window, or "" (auto in windowed free play)
+  std::string fonts;  // --fonts
 };
 Options g_options;
 
@@ -483,6 +485,15 @@ json Presentation::dumpMember() const {
   j["height"] = height_;
   j["gl"] = gl::isEs() ? "es3" : "gl3";
   j["viewScale"] = renderer_ ? renderer_->viewScale() : 1.f;
+  // The UI's font, and the characters drawn that it has no glyph for (as U+XXXX).
+  j["font"] = renderer_ ? renderer_->ui().fontPath() : std::string();
+  json missing = json::array();
+  for (std::uint32_t cp : GlyphAtlas::missingGlyphs()) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
+    missing.push_back(buf);
+  }
+  j["missingGlyphs"] = missing;
   j["drawCalls"] = renderer_ ? renderer_->stats().drawCalls : 0;
   j["triangles"] = renderer_ ? renderer_->stats().triangles : 0;
   j["staticRebuilds"] = renderer_ ? renderer_->stats().staticRebuilds : 0;
@@ -732,9 +743,15 @@ PATROL_HOST_INIT(render) {
           const float f = std::strtof(v.c_str(), &end);
           return end && *end == '\0' && f >= 0.25f && f <= 1.f ? std::string() : std::string("auto, or a number from 0.25 to 1");
         });
+    app.add_option("--fonts", g_options.fonts, "Draw the UI's text with DejaVuSans.ttf and DejaVuSans-Bold.ttf from this folder");
   };
-  p.start = [](Engine&, const HostOptions&) {
+  p.start = [](Engine& e, const HostOptions&) {
     if (!g_presentation) return;
+    // The --fonts folder, the system's, then the content's own cut-down fonts (the browser's).
+    static const std::vector<std::string> system = GlyphAtlas::fontFolders();
+    GlyphAtlas::fontFolders() = system;
+    if (!g_options.fonts.empty()) GlyphAtlas::fontFolders().insert(GlyphAtlas::fontFolders().begin(), g_options.fonts);
+    GlyphAtlas::fontFolders().push_back(e.contentDir + "/fonts/");
     try {
       g_presentation->start();
     } catch (...) {
