@@ -2,7 +2,8 @@
 # Sets up, builds with warnings as errors and runs the whole test suite: the unit and
 # behaviour tests, then (scripts/sanitize.sh) a clang Debug build with AddressSanitizer + UBSan
 # for short fuzzing runs, the monkey and a set of behaviour tests, and the threaded tests (ad
-# networks, analytics, sound, video) under ThreadSanitizer. PATROL_QUICK=1 runs the main suite only.
+# networks, analytics, sound, video) under ThreadSanitizer; between them the browser version is
+# built (scripts/web/build.sh). PATROL_QUICK=1 runs the main suite and the browser build only.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/phase.sh"
@@ -19,6 +20,12 @@ bash "$root/scripts/build.sh" -DPATROL_WERROR=ON -DPATROL_TESTS=ON -DPATROL_BENC
 export SDL_AUDIODRIVER=dummy
 phase "test suite"
 ctest --test-dir "$PATROL_BUILD_DIR" -j"$(nproc)" --output-on-failure --timeout 900
+if [ "${PATROL_WEB:-1}" != "0" ]; then
+  # The browser version (scripts/web/build.sh): its libraries come from a cache kept between
+  # runs where the machine keeps one; PATROL_WEB=0 leaves the phase out.
+  phase "browser build"
+  bash "$root/scripts/web/build.sh" -DPATROL_WERROR=ON
+fi
 if [ "${PATROL_QUICK:-0}" != "1" ]; then
   bash "$root/scripts/sanitize.sh" "${PATROL_MONKEY_EVENTS:-20000}"
 fi

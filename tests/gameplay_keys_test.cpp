@@ -235,3 +235,53 @@ TEST(LoadingTip, SaysWhatACheckpointDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A full-screen ad over the pause panel (pausing shows one), closable after a second: the back key and the pad's B
+// close it once its countdown allows (not before; Return does not), the panel under it stays
+// (the back key was the ad's), and the focus is on the panel's first button, so the next Down
+// moves on from RESUME.
+TEST(KeyBindings, BackClosesAFullScreenAdAndThePanelTakesTheFocus) {
+  struct Case {
+    const char* what;
+    std::string back;
+  };
+  const Case cases[] = {
+      {"Escape", "inject key down Escape\nframes 1\ninject key up Escape\n"},
+      {"the pad's B", "inject pad button b down\nframes 1\ninject pad button b up\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameOptions o = offscreen();
+    const std::string settings = freshDir("ads") + "/ads.json";
+    std::ofstream(settings) << R"({"mode": "auto", "fullScreenSeconds": 1000, "closeCountdown": 1})";
+    o.args.insert(o.args.end(), {"--ads", settings});
+    const std::string enter = "inject key down Return\nframes 1\ninject key up Return\n";
+    // From the start, as a player comes to a level: the ad service runs from the splash on.
+    const std::string toLevel =
+        "until-scene MainMenu 600\nframes 2\ncall MainMenu.Play\nuntil-scene Garage 100\nframes 2\ncall VehicleSelection.Play\n"
+        "until-scene LevelSelection 100\nframes 2\ncall LevelSelection.modeSelectionPanel 1\ncall LevelSelection.levelSelected 1\n"
+        "until-scene FinalScene 400\nframes 30\n";
+    o.scene.clear();
+    const GameRun run = runGame(toLevel + "inject key down P\nframes 1\ninject key up P\nframes 10\n" +
+                                                  std::string("dump\n") + c.back +
+                                                  "frames 3\ndump\nframes 80\n" + enter + "frames 3\ndump\n" + c.back + "frames 10\ndump\n" +
+                                                  "inject key down Down\nframes 1\ninject key up Down\nframes 1\ndump\n",
+                                  o);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.dumps.size(), 5u);
+    // Pausing shows the second network's full-screen ad.
+    auto showing = [&](size_t i) { return run.dumps[i]["ads"]["second"]["showing"].is_string(); };
+    ASSERT_TRUE(showing(0)) << "the ad is up";
+    EXPECT_TRUE(showing(1)) << "not before its close countdown";
+    EXPECT_TRUE(showing(2)) << "Return does not close it";
+    EXPECT_FALSE(showing(3)) << "the back key closed it";
+    EXPECT_TRUE(active(run.dumps[3], "levelPausePanel")) << "and did not also resume";
+    EXPECT_EQ(focused(run.dumps[3]), "Canvas/PausePanel/Card/ResumeButton");
+    EXPECT_NE(focused(run.dumps[4]), "Canvas/PausePanel/Card/ResumeButton") << "the first Down moves on";
+    EXPECT_NE(focused(run.dumps[4]), "");
+  }
+}
+
+}  // namespace

@@ -18,33 +18,49 @@ std::string toLevel2() {
 }
 }  // namespace
 
+// Either network's video grants the trial: the second network's when it is ready, else the
+// primary network's, whose reward swaps in the vehicle the video was watched for as well.
 TEST(GameplayTrial, TrialVehicleIsSwappedInThroughAWatchedVideo) {
-  GameOptions opts;
-  opts.args = {"--headless", "--ads", "manual"};
-  const std::string toLevel = toLevel2();
-  GameRun run = runGame(toLevel + "dump\nad second ready rewardedVideo on\nframes 1\n"
-                                  "press Canvas/HUD/TrialButton\npress Canvas/TrialCarsPanel/Card/Cars/Trial7\nframes 1\ndump\n"
-                                  "ad second finish rewardedVideo finished\nframes 2\ndump\n"
-                                  "zone Courses/Mode1Level2/Checkpoint1\nframes 1\ndump\n",
-                        opts);
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  ASSERT_EQ(run.dumps.size(), 4u);
-  const json &start = run.dumps[0], &offer = run.dumps[1], &swapped = run.dumps[2];
-  EXPECT_EQ(start["course"], json({{"mode", 1}, {"level", 2}}));
-  EXPECT_EQ(offer["statics"]["GamePlayManager.car4gpreward"], true);
-  EXPECT_FLOAT_EQ(offer["timeScale"].get<float>(), 0.0001f);
-  EXPECT_EQ(offer["ads"]["second"]["showing"], "rewardedVideo");
-  // Watched to its end: vehicle 7 takes over where vehicle 0 stood, for this level run only.
-  EXPECT_EQ(manager(swapped)["carIndex"], 7);
-  EXPECT_EQ(swapped["vehicle"]["index"], 7);
-  EXPECT_EQ(swapped["gameplay"]["car"], "Cars/Car7");
-  EXPECT_FALSE(manager(swapped)["_cars"][0]["active"].get<bool>());
-  EXPECT_FALSE(active(swapped, "gameplayCarsPanel"));
-  EXPECT_EQ(swapped["timeScale"], 1.0);
-  EXPECT_EQ(swapped["statics"]["GamePlayManager.car4gpreward"], false);
-  EXPECT_EQ(key(swapped, "SelectedVehicleIndex"), 0);
-  // The trial vehicle meets the course's zones like the one it replaced.
-  EXPECT_EQ(run.last()["statics"]["GamePlayManager.checkpointTransform"], "Courses/Mode1Level2/Checkpoint1/Respawn");
+  struct Case {
+    const char* network;
+    const char* ready;     // the video made ready before the offer
+    const char* watched;   // the video played to its end and closed
+    const char* showing;   // what the offer shows
+  };
+  const Case cases[] = {
+      {"second network", "ad second ready rewardedVideo on\nframes 1\n", "ad second finish rewardedVideo finished\nframes 2\n", "second"},
+      {"primary network", "ad primary loaded rewardBasedVideo\nframes 1\n",
+       "ad primary reward\nframes 1\nad primary close rewardBasedVideo\nframes 2\n", "primary"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.network);
+    GameOptions opts;
+    opts.args = {"--headless", "--ads", "manual"};
+    const std::string toLevel = toLevel2();
+    GameRun run = runGame(toLevel + "dump\n" + c.ready +
+                              "press Canvas/HUD/TrialButton\npress Canvas/TrialCarsPanel/Card/Cars/Trial7\nframes 1\ndump\n" + c.watched +
+                              "dump\nzone Courses/Mode1Level2/Checkpoint1\nframes 1\ndump\n",
+                          opts);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.dumps.size(), 4u);
+    const json &start = run.dumps[0], &offer = run.dumps[1], &swapped = run.dumps[2];
+    EXPECT_EQ(start["course"], json({{"mode", 1}, {"level", 2}}));
+    EXPECT_EQ(offer["statics"]["GamePlayManager.car4gpreward"], true);
+    EXPECT_FLOAT_EQ(offer["timeScale"].get<float>(), 0.0001f);
+    if (std::string(c.showing) == "second") EXPECT_EQ(offer["ads"]["second"]["showing"], "rewardedVideo");
+    else EXPECT_EQ(offer["ads"]["rewardBasedVideo"]["showing"], true);
+    // Watched to its end: vehicle 7 takes over where vehicle 0 stood, for this level run only.
+    EXPECT_EQ(manager(swapped)["carIndex"], 7);
+    EXPECT_EQ(swapped["vehicle"]["index"], 7);
+    EXPECT_EQ(swapped["gameplay"]["car"], "Cars/Car7");
+    EXPECT_FALSE(manager(swapped)["_cars"][0]["active"].get<bool>());
+    EXPECT_FALSE(active(swapped, "gameplayCarsPanel"));
+    EXPECT_EQ(swapped["timeScale"], 1.0);
+    EXPECT_EQ(swapped["statics"]["GamePlayManager.car4gpreward"], false);
+    EXPECT_EQ(key(swapped, "SelectedVehicleIndex"), 0);
+    // The trial vehicle meets the course's zones like the one it replaced.
+    EXPECT_EQ(run.last()["statics"]["GamePlayManager.checkpointTransform"], "Courses/Mode1Level2/Checkpoint1/Respawn");
+  }
 }
 
 // The trial vehicle can arrive in the middle of a slow-motion camera move (the trial panel is

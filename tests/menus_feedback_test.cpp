@@ -104,7 +104,7 @@ TEST(ControlsPage, RemapsWithARealKeySavesAndReloads) {
   EXPECT_EQ(text(first.dumps[0], "Canvas/Controls/Card/Row1/Key/Label"), "RIGHT / D");
   EXPECT_EQ(text(first.dumps[0], "Canvas/Controls/Card/Row0/Pad"), "LEFT STICK");
   EXPECT_EQ(text(first.dumps[0], "Canvas/Controls/Card/Row2/Pad"), "RIGHT TRIGGER");
-  EXPECT_NE(text(first.dumps[0], "Canvas/Controls/Card/Gamepad").find("A BOOST"), std::string::npos);
+  EXPECT_EQ(text(first.dumps[0], "Canvas/Controls/Card/Row4/Pad/Label"), "A");
   EXPECT_EQ(text(first.dumps[1], "Canvas/Controls/Card/Row1/Key/Label"), "PRESS A KEY");
   EXPECT_EQ(text(first.dumps[2], "Canvas/Controls/Card/Row1/Key/Label"), "L");
   EXPECT_EQ(bindingsOf(o.dataDir)["axes"]["Horizontal"]["positive"], json::array({"l"})) << fileText(o.dataDir + "/input.json");

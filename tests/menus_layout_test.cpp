@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -140,6 +141,38 @@ struct Box {
   bool covers(float sw, float sh) const { return x <= 0.5f && y <= 0.5f && x + w >= sw - 1.f && y + h >= sh - 1.f; }
 };
 
+// What the walk finds that is not mended yet, by object and view ("PATH @ VIEW"): a new fault
+// anywhere else fails. In portrait the level's HUD buttons and touch controls are still drawn
+// from the landscape reference (about 25 px on a 360 px wide screen); the trial-car and the
+// more-games cards are wider than the room beside their ads in landscape.
+const std::vector<std::string>& notMendedYet() {
+  static const std::vector<std::string> known = {
+      "Canvas/HUD/PauseButton @ play 360x640",
+      "Canvas/HUD/TrialButton @ play 360x640",
+      "Canvas/HUD/ControlsHint/HintButton @ play 360x640",
+      "Canvas/DrivingControls/DrivingControls/Boost @ play 360x640",
+      "Canvas/DrivingControls/DrivingControls/AutoAccelerate @ play 360x640",
+      "Canvas/TrialCarsPanel/Card/CloseButton @ trial cars 360x640",
+      "Canvas/TrialCarsPanel/Card @ trial cars 640x360",
+      "Canvas/Promotions/Card @ more games from the exit dialog 640x360",
+  };
+  return known;
+}
+bool mendedLater(const std::string& path, const std::string& view, int w, int h) {
+  const std::string k = path + " @ " + view + " " + std::to_string(w) + "x" + std::to_string(h);
+  return std::find(notMendedYet().begin(), notMendedYet().end(), k) != notMendedYet().end();
+}
+
+// Contrast of two colours (sRGB, 0..1) as a ratio of their relative luminances, 1 to 21.
+float contrast(const json& a, const json& b) {
+  auto lum = [](const json& c) {
+    auto lin = [](float v) { return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+    return 0.2126f * lin(c[0].get<float>()) + 0.7152f * lin(c[1].get<float>()) + 0.0722f * lin(c[2].get<float>());
+  };
+  const float la = lum(a), lb = lum(b);
+  return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
 // A screen or panel as a player reaches it, the ad units it shows, and (for a panel that hides
 // everything under it) the part of the UI that is on screen.
 struct AdView {
@@ -147,6 +180,11 @@ struct AdView {
   const char* script;
   std::vector<std::string> units;
   const char* layer = "";
+  // A panel's card: everything under it lies inside it, no ad unit covers it, and in landscape
+  // it stands centred in the width beside the rectangle ad.
+  const char* card = "";
+  // Objects that must not overlap, and objects that stand in one column with the same size.
+  std::vector<std::pair<std::string, std::string>> apart = {}, aligned = {};
 };
 
 // From the first scene, every banner-type unit filled, through every screen and panel that
@@ -154,8 +192,12 @@ struct AdView {
 const std::vector<AdView>& adViews() {
   static const std::vector<AdView> views = {
       {"main menu", "", {"bannerView1"}},
-      {"settings", "press Canvas/Main/Settings\n", {"bannerViewRectangle"}},
-      {"controls page", "press Canvas/Settings/Card/Controls\n", {"bannerViewRectangle"}},
+      {"settings", "press Canvas/Main/Settings\n", {"bannerViewRectangle"}, "", "Canvas/Settings/Card", {},
+       {{"Canvas/Settings/Card/SoundRow/On", "Canvas/Settings/Card/GhostRow/On"},
+        {"Canvas/Settings/Card/SoundRow/Off", "Canvas/Settings/Card/GhostRow/Off"},
+        {"Canvas/Settings/Card/SoundRow/On", "Canvas/Settings/Card/MusicRow/On"}}},
+      {"controls page", "press Canvas/Settings/Card/Controls\n", {"bannerViewRectangle"}, "", "Canvas/Controls/Card", {},
+       {{"Canvas/Controls/Card/Row0/Key", "Canvas/Controls/Card/Row7/Key"}, {"Canvas/Controls/Card/Row4/Pad", "Canvas/Controls/Card/Row7/Pad"}}},
       {"settings closed", "call ControlsPage.Hide\ncall MainMenu.closeSettingPanel\n", {"bannerView1"}},
       {"exit dialog", "press Canvas/Main/Exit\n", {"bannerViewRectangle"}},
       {"more games from the exit dialog", "press Canvas/Exit/Card/MoreGames\n", {"bannerViewRectangle"}},
@@ -170,14 +212,18 @@ const std::vector<AdView>& adViews() {
        {"bannerView2"}},
       {"level selection", "press Canvas/Confirm/Card/Cancel\nframes 20\ncall VehicleSelection.Play\nuntil-scene LevelSelection 300\n",
        {"bannerView4"}},
-      {"levels of mode 1", "press Canvas/Modes/Mode1\n", {"bannerView4"}},
+      {"a locked mode", "press Canvas/Modes/Mode3\n", {"bannerView4"}, "", "", {{"Canvas/Message", "Canvas/Modes/Mode3"}}},
+      {"levels of mode 1", "frames 400\npress Canvas/Modes/Mode1\n", {"bannerView4"}},
       {"level loading", "call LevelSelection.levelSelected 2\n", {"bannerViewRectangle2"}, "Canvas/Loading"},
       {"play", "until-scene FinalScene 400\n", {"bannerView"}},
       {"trial cars", "press Canvas/HUD/TrialButton\n", {"bannerView"}},
-      {"pause", "press Canvas/TrialCarsPanel/Card/CloseButton\nframes 5\ncall GamePlayManager.Pause\n", {"bannerViewRectangle4"}},
-      {"level complete", "call GamePlayManager.Resume\nframes 5\ncall GamePlayManager.LevelComplete\n", {"bannerViewRectangle3"}},
+      {"pause", "press Canvas/TrialCarsPanel/Card/CloseButton\nframes 5\ncall GamePlayManager.Pause\n", {"bannerViewRectangle4"}, "",
+       "Canvas/PausePanel/Card"},
+      {"level complete", "call GamePlayManager.Resume\nframes 5\ncall GamePlayManager.LevelComplete\n",
+       {"bannerViewRectangle3"}, "", "Canvas/CompletePanel/Card",
+       {{"Canvas/CashToast", "Canvas/HUD/ClockBadge"}, {"Canvas/CashToast", "Canvas/HUD/Progress"}, {"Canvas/CashToast", "Canvas/CompletePanel/Card"}}},
       {"replay loading", "call GamePlayManager.Restart\n", {"bannerViewRectangle3"}},
-      {"level failed", "frames 260\ncall GamePlayManager.levelFailed\n", {"bannerViewRectangle3"}},
+      {"level failed", "frames 260\ncall GamePlayManager.levelFailed\n", {"bannerViewRectangle3"}, "", "Canvas/FailPanel/Card"},
   };
   return views;
 }
@@ -233,6 +279,8 @@ void expectLabelsInPlace(const GameRun& run, int w, int h) {
       std::string path, text;
       Box box, drawn;
       int node;
+      json color;
+      bool shadow;
     };
     std::vector<Label> labels;
     for (auto& l : r["labels"]) {
@@ -244,7 +292,7 @@ void expectLabelsInPlace(const GameRun& run, int w, int h) {
       for (auto& im : r["images"])
         covered = covered || (im["node"].get<int>() > node && !im["icon"].get<bool>() && im["alpha"].get<float>() >= 0.9f &&
                               !under(path, im["path"]) && inside(Box::of(im["rect"]), drawn, 0.f));
-      if (!covered) labels.push_back({path, l["text"], Box::of(l["rect"]), drawn, node});
+      if (!covered) labels.push_back({path, l["text"], Box::of(l["rect"]), drawn, node, l["color"], l["shadow"].get<bool>()});
     }
     for (const Label& l : labels) {
       // The panel or button it is drawn on: the nearest image it lies in.
@@ -260,6 +308,30 @@ void expectLabelsInPlace(const GameRun& run, int w, int h) {
         }
       }
       EXPECT_TRUE(inside(on, l.drawn, pad)) << l.path << " (" << l.text << ") does not fit " << onPath << " with a margin" << where;
+      // Readable: clear contrast with what it is drawn on (its own panel, or the topmost panel
+      // drawn before it that holds it; grey on grey reads about 1.2); over the 3D scene, a
+      // shadow under it.
+      const json* onImage = nullptr;
+      for (auto& im : r["images"])
+        if (!im["icon"].get<bool>() && im["node"].get<int>() <= l.node && im["alpha"].get<float>() >= 0.3f &&
+            inside(Box::of(im["rect"]), l.drawn, 0.f) && (!onImage || im["node"].get<int>() > (*onImage)["node"].get<int>()))
+          onImage = &im;
+      if (onImage && (*onImage)["alpha"].get<float>() >= 0.5f) {
+        EXPECT_GE(contrast(l.color, (*onImage)["color"]), 2.f) << l.path << " (" << l.text << ") is hard to read on " << (*onImage)["path"] << where;
+      } else if (!onImage) {
+        EXPECT_TRUE(l.shadow) << l.path << " (" << l.text << ") stands on the 3D scene without a shadow" << where;
+      }
+      // Clear of the buttons it is not on; a panel's title keeps a margin from them.
+      const float gap = l.path.size() >= 6 && l.path.compare(l.path.size() - 6, 6, "/Title") == 0 ? 0.02f * std::min(sw, sh) : 0.f;
+      const Box around{l.drawn.x - gap, l.drawn.y - gap, l.drawn.w + 2 * gap, l.drawn.h + 2 * gap};
+      for (auto& b : r["buttons"]) {
+        const std::string bp = b["path"];
+        // A button drawn over the whole label (a lock over a level's tile) holds it.
+        if (!b["interactable"].get<bool>() || b["node"].get<int>() <= floor || bp.rfind("AdNetworks/", 0) == 0 || under(l.path, bp) ||
+            bp.rfind(v.layer, 0) != 0 || Box::of(b["rect"]).covers(sw, sh) || inside(Box::of(b["rect"]), l.drawn, 0.f))
+          continue;
+        EXPECT_FALSE(around.overlaps(Box::of(b["rect"]))) << l.path << " (" << l.text << ") " << (gap > 0 ? "crowds" : "runs into") << " the button " << bp << where;
+      }
       for (const Label& o : labels) {
         if (&o >= &l) continue;
         EXPECT_FALSE(l.drawn.overlaps(o.drawn)) << l.path << " (" << l.text << ") overlaps " << o.path << " (" << o.text << ")" << where;
@@ -306,7 +378,66 @@ TEST_P(MenuLayoutAds, NoShownAdUnitCoversAControlOrALabelAndEveryLabelFits) {
       const std::string path = e["path"];
       return path.rfind("AdNetworks/", 0) != 0 && e["node"].get<int>() > floor && path.rfind(v.layer, 0) == 0;
     };
+    auto find = [&](const std::string& path) -> const json* {
+      for (const char* kind : {"images", "buttons", "labels"})
+        for (auto& e : r[kind])
+          if (e["path"] == path) return &e;
+      return nullptr;
+    };
+    const std::string where = std::string(": ") + v.name + " at " + std::to_string(w) + "x" + std::to_string(h);
+    // Every control can be touched: about 7 mm on a phone, 1/12 of the short side.
+    const float touch = std::min(sw, sh) / 12.f - 0.5f;
+    for (auto& b : r["buttons"]) {
+      const Box box = Box::of(b["rect"]);
+      if (!b["interactable"].get<bool>() || !onScreen(b) || box.covers(sw, sh) || mendedLater(b["path"], v.name, w, h)) continue;
+      EXPECT_GE(std::min(box.w, box.h), touch) << b["path"] << " is too small to touch" << where;
+    }
+    if (*v.card) {
+      const json* card = find(v.card);
+      ASSERT_NE(card, nullptr) << v.card << " is not on screen" << where;
+      const Box c = Box::of((*card)["rect"]);
+      auto inCard = [&](const Box& b) { return b.x >= c.x - 0.5f && b.y >= c.y - 0.5f && b.x + b.w <= c.x + c.w + 0.5f && b.y + b.h <= c.y + c.h + 0.5f; };
+      // Everything of the panel the card is on, the card's own parts and its neighbours (a
+      // promotion row) alike, but the panel's backdrop.
+      const std::string cardPath = v.card, panel = cardPath.substr(0, cardPath.rfind('/'));
+      for (const char* kind : {"images", "buttons", "labels"})
+        for (auto& e : r[kind])
+          if (const std::string ep = e["path"]; ep.rfind(panel + "/", 0) == 0 && ep != cardPath) {
+            EXPECT_TRUE(inCard(Box::of(e.contains("textRect") ? e["textRect"] : e["rect"]))) << e["path"] << " sticks out of " << v.card << where;
+          }
+      for (const auto& [unit, box] : ads) {
+        EXPECT_FALSE(box.overlaps(c)) << unit << " covers " << v.card << where;
+        // Beside a rectangle ad in the bottom-left corner, the card is centred in the width
+        // right of it.
+        if (w > h && box.x < 1.f && box.h > 0.3f * sh) {
+          const float free = (box.x + box.w + sw) / 2.f;
+          EXPECT_NEAR(c.x + c.w / 2.f, free, 0.01f * sw) << v.card << " stands off centre beside " << unit << where;
+        }
+      }
+    }
+    for (const auto& [a, b] : v.apart) {
+      const json *ea = find(a), *eb = find(b);
+      if (!ea || !eb) {
+        ADD_FAILURE() << (ea ? b : a) << " is not on screen" << where;
+        continue;
+      }
+      EXPECT_FALSE(Box::of((*ea)["rect"]).overlaps(Box::of((*eb)["rect"]))) << a << " covers " << b << where;
+    }
+    for (const auto& [a, b] : v.aligned) {
+      const json *ea = find(a), *eb = find(b);
+      ASSERT_TRUE(ea && eb) << a << " or " << b << " is not on screen" << where;
+      const Box ba = Box::of((*ea)["rect"]), bb = Box::of((*eb)["rect"]);
+      EXPECT_NEAR(ba.x, bb.x, 1.f) << a << " and " << b << " do not line up" << where;
+      EXPECT_NEAR(ba.w, bb.w, 1.f) << a << " and " << b << " differ in size" << where;
+      EXPECT_NEAR(ba.h, bb.h, 1.f) << a << " and " << b << " differ in size" << where;
+    }
     for (const auto& [unit, box] : ads) {
+      // Nor any picture of the game's UI (a loading bar, a badge) but the full-width bands.
+      for (auto& im : r["images"]) {
+        const Box ib = Box::of(im["rect"]);
+        if (!onScreen(im) || ib.w >= 0.9f * sw || ib.h >= 0.9f * sh || mendedLater(im["path"], v.name, w, h)) continue;
+        EXPECT_FALSE(box.overlaps(ib)) << im["path"] << " under " << unit << where;
+      }
       for (auto& b : r["buttons"]) {
         if (!b["interactable"].get<bool>() || !onScreen(b) || Box::of(b["rect"]).covers(sw, sh)) continue;
         EXPECT_FALSE(box.overlaps(Box::of(b["rect"]))) << b["path"] << " under " << unit << ": " << v.name << " at " << w << "x" << h;

@@ -3,6 +3,8 @@
 // (mouse, finger, keys, gamepad) in offscreen runs, aimed at the buttons the panel covers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "gameplay_fixture.h"
@@ -106,4 +108,18 @@ TEST(ModalLoading, GameplayLoadingTakesNoInputAndReplaysTheLevel) {
   EXPECT_EQ(counting["statics"]["GamePlayManager.loadingreplay"], true);
   EXPECT_EQ(run.last()["scene"], "FinalScene");
   EXPECT_EQ(run.last()["course"]["level"], 3) << "the level is played again";
+}
+
+// The frame that issues the load is seen as it stands: the last picture of the loading screen
+// reads 100% (the new scene replaces it at that frame's end, before it would be drawn).
+TEST(LoadingScreen, TheLastPictureReadsOneHundredPercent) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  GameOptions o = menus::inScene("LevelSelection");
+  o.args = {"--offscreen", "--width", "640", "--height", "360"};
+  const GameRun run =
+      runGame("frames 2\ncall LevelSelection.modeSelectionPanel 1\ncall LevelSelection.levelSelected 1\nuntil-scene FinalScene 400\ndump\n", o);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const json& leaving = run.last()["render"]["leaving"];
+  EXPECT_EQ(leaving["scene"], "LevelSelection");
+  EXPECT_NE(std::find(leaving["labels"].begin(), leaving["labels"].end(), "100%"), leaving["labels"].end()) << leaving.dump();
 }

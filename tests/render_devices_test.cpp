@@ -101,8 +101,8 @@ TEST(RenderDevices, GamepadFocusClicksAndBoundKeysAndFocusChanges) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ASSERT_EQ(run.dumps.size(), 3u);
   EXPECT_EQ(clicks(run.dumps[0]), 1) << "d-pad focus, then A clicks";
-  const json keys = run.dumps[0]["render"]["input"]["keys"];
-  EXPECT_NE(std::find(keys.begin(), keys.end(), "left shift"), keys.end()) << "A also holds the boost key";
+  const json actions = run.dumps[0]["render"]["input"]["actions"];
+  EXPECT_NE(std::find(actions.begin(), actions.end(), "Boost"), actions.end()) << "A also holds boost";
   EXPECT_EQ(run.dumps[1]["render"]["focused"], false);
   EXPECT_NEAR(run.last()["render"]["input"]["Horizontal"].get<float>(), 1.f, 1e-3f);
   const GameRun bad = offscreen("inject key down NoSuchKey\n");

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iostream>
 #include <random>
-#include <thread>
 
 #include <CLI/CLI.hpp>
 
@@ -15,6 +14,7 @@
 #include "app/Monkey.h"
 #include "app/Numbers.h"
 #include "platform/analytics/Analytics.h"
+#include "platform/backend/Backend.h"
 #include "platform/content/FieldTraits.h"
 #include "platform/content/SceneLoader.h"
 #include "platform/engine/Engine.h"
@@ -31,16 +31,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string executableDir() {
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string(".") : self.parent_path().string();
-}
-
 std::string findContentDir(const std::string& given) {
   if (!given.empty()) return given;
   std::error_code ec;
-  const fs::path exe = executableDir();
+  const fs::path exe = backend::executableDir();
   for (const fs::path& p : {exe / "content", exe / ".." / "share" / "patrol" / "content", fs::path(PATROL_INSTALL_DATADIR) / "content"})
     if (fs::is_directory(p / "scenes", ec)) return fs::weakly_canonical(p, ec).string();
   return (exe / "content").string();
@@ -54,14 +48,6 @@ std::uint64_t entropySeed() {
     // No entropy source: the clock differs from run to run as well.
     return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) * 0x9E3779B97F4A7C15ull;
   }
-}
-
-bool haveDisplay() {
-  const char* drv = std::getenv("SDL_VIDEODRIVER");
-  if (drv && *drv) return true;
-  const char* x = std::getenv("DISPLAY");
-  const char* w = std::getenv("WAYLAND_DISPLAY");
-  return (x && *x) || (w && *w);
 }
 
 // A whole number option written in decimal digits and within [lo, hi]: CLI11 alone would read
@@ -85,6 +71,60 @@ std::string checkScript(const std::string& path) {
   if (path != "-" && fs::is_directory(path, ec)) return "'" + path + "' is a folder, not a script file";
   return {};
 }
+
+// The running game, a frame a step, in whichever loop the backend has.
+struct Run {
+  std::unique_ptr<DataFolderLock> lock;  // held until the engine is gone
+  std::unique_ptr<Engine> engine;
+  MonkeyOptions monkey;
+  std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::duration period{};
+  bool fixed = false;
+  std::unique_ptr<std::streambuf> scriptSource;  // the script, read a line at a time
+  std::unique_ptr<std::istream> script;
+  long long quitAfter = 0, played = 0;  // --quit-after: free play's frames, and how many ran
+  std::unique_ptr<Driver> driver;
+  std::unique_ptr<Monkey> monkeyRun;
+  int code = 0;
+
+  // One frame of the game. Automation runs at a fixed 1/60 s; windowed play at the real frame
+  // time, one frame a refresh of the display.
+  void frame() {
+    if (fixed) {
+      engine->runFrame(1.0 / 60.0);
+      if (os::stopSignal()) engine->requestQuit();
+      return;
+    }
+    // A swap that waits for the display paces the loop by itself (the wait then ends at once);
+    // one that does not (no vsync, as under a virtual X server) would otherwise draw as fast as
+    // the renderer can, burning every core on frames nobody sees.
+    backend::waitForFrame(last + period);
+    const auto now = std::chrono::steady_clock::now();
+    const double dt = std::chrono::duration<double>(now - last).count();
+    last = now;
+    engine->runFrame(dt);
+    if (os::stopSignal()) engine->requestQuit();
+  }
+
+  // One step of the main loop: the automation's next frame, or one frame of play. False once
+  // the game is over (`code` set).
+  bool step() {
+    if (monkeyRun) {
+      if (monkeyRun->step()) return true;
+      code = monkeyRun->status();
+      return false;
+    }
+    if (driver) {
+      if (driver->step()) return true;
+      code = driver->status();
+      return false;
+    }
+    if (engine->quitRequested()) return false;
+    frame();
+    if (quitAfter > 0 && ++played >= quitAfter) engine->requestQuit();
+    return true;
+  }
+};
 
 }  // namespace
 
@@ -118,7 +158,7 @@ int runApp(int argc, char** argv) {
     return cli.exit(e);
   }
 
-  if (opt.windowed() && !haveDisplay()) {
+  if (opt.windowed() && !backend::haveDisplay()) {
     std::cerr << "patrol: no display found. Run with --headless (or --offscreen) to play without a window.\n";
     return 2;
   }
@@ -127,15 +167,22 @@ int runApp(int argc, char** argv) {
   // from the system's entropy. The log names it, so a run can be repeated with --seed.
   if (seedOption->count() == 0) opt.seed = entropySeed();
 
+  // The running game: it outlives this function where the backend's main loop returns at
+  // once (the browser's), so everything the frames use lives here.
+  auto run = std::make_shared<Run>();
+  run->monkey = monkey;
+
   // One copy of the game per data folder, held until the process ends.
   const std::string dataDir = opt.dataDir.empty() ? os::defaultDataDir() : opt.dataDir;
-  DataFolderLock folderLock(dataDir);
+  run->lock = std::make_unique<DataFolderLock>(dataDir);
+  const DataFolderLock& folderLock = *run->lock;
   if (!folderLock.held()) {
     std::cerr << "patrol: " << folderLock.refusal() << ". Close it (or give another --data-dir) first.\n";
     return 2;
   }
 
-  Engine engine;
+  run->engine = std::make_unique<Engine>();
+  Engine& engine = *run->engine;
   engine.headless = opt.headless;
   engine.log().setVerbose(opt.verbose);
   engine.contentDir = findContentDir(opt.contentDir);
@@ -176,56 +223,44 @@ int runApp(int argc, char** argv) {
   }
 
   if (code == 0) {
-    const bool fixed = !opt.windowed() || !opt.script.empty();
-    auto last = std::chrono::steady_clock::now();
-    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / os::displayRate()));
-    auto frame = [&] {
-      if (fixed) {
-        engine.runFrame(1.0 / 60.0);
-        if (os::stopSignal()) engine.requestQuit();
-        return;
-      }
-      // Windowed play: real frame time, one frame a refresh of the display. A swap that waits
-      // for the display paces the loop by itself (the sleep then ends at once); one that does
-      // not (no vsync, as under a virtual X server) would otherwise draw as fast as the
-      // renderer can, burning every core on frames nobody sees.
-      const auto target = last + period;
-      auto now = std::chrono::steady_clock::now();
-      if (now < target) std::this_thread::sleep_until(target);
-      now = std::chrono::steady_clock::now();
-      const double dt = std::chrono::duration<double>(now - last).count();
-      last = now;
-      engine.runFrame(dt);
-      if (os::stopSignal()) engine.requestQuit();
-    };
+    run->fixed = !opt.windowed() || !opt.script.empty();
+    run->period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / os::displayRate()));
+    auto frame = [r = run.get()] { r->frame(); };
     if (monkey.events > 0) {
-      monkey.seed = opt.seed;
-      code = runMonkey(engine, monkey, frame);
+      run->monkey.seed = opt.seed;
+      run->monkeyRun = std::make_unique<Monkey>(engine, run->monkey, frame);
     } else if (!opt.script.empty()) {
-      Driver driver(engine, frame);
+      run->driver = std::make_unique<Driver>(engine, frame);
       std::string why;
-      if (auto source = os::openScript(opt.script, why)) {
-        std::istream in(source.get());
-        code = driver.run(in);
+      run->scriptSource = os::openScript(opt.script, why);
+      if (run->scriptSource) {
+        run->script = std::make_unique<std::istream>(run->scriptSource.get());
+        run->driver->start(*run->script);
       } else {
         std::cerr << "error: line 0: cannot open script '" << opt.script << "': " << why << "\n";
         code = 1;
       }
     } else {
-      for (long long n = 0; !engine.quitRequested();) {
-        frame();
-        if (quitAfter > 0 && ++n >= quitAfter) engine.requestQuit();
-      }
+      run->quitAfter = quitAfter;
     }
   }
-  // Ended by SIGTERM or SIGINT: as a quit, with the usual status of a process the signal ended.
-  if (const int sig = os::stopSignal()) {
-    engine.log().info(std::string("stopping on ") + (sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "a signal"));
-    code = 128 + sig;
+  if (code != 0) {
+    Host::get().stopPlugins(engine);
+    return code;
   }
-
-  Host::get().stopPlugins(engine);
-  return code;
+  return backend::runMainLoop([run] { return run->step(); },
+                              [run] {
+                                Engine& e = *run->engine;
+                                // Ended by SIGTERM or SIGINT: as a quit, with the usual status of a
+                                // process the signal ended.
+                                if (const int sig = os::stopSignal()) {
+                                  e.log().info(std::string("stopping on ") + (sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "a signal"));
+                                  run->code = 128 + sig;
+                                }
+                                Host::get().stopPlugins(e);
+                                return run->code;
+                              },
+                              run->fixed);
 }
 
 // The settings store, opened after the window in the start-up sequence (Host::startOrder) and

@@ -70,15 +70,48 @@ std::vector<std::string> Driver::tokenize(const std::string& line, std::string& 
 static bool isQuoted(const std::string& t) { return t.size() >= 2 && t.front() == '"' && t.back() == '"'; }
 static std::string unquote(const std::string& t) { return isQuoted(t) ? t.substr(1, t.size() - 2) : t; }
 
-std::string Driver::frames(long long n) {
-  for (long long i = 0; i < n && !quit_; ++i) {
-    runFrame_();
-    if (engine_.quitRequested()) quit_ = true;
+void Driver::frame() {
+  runFrame_();
+  if (engine_.quitRequested()) quit_ = true;
+}
+
+std::string Driver::advance(bool& ranFrame) {
+  ranFrame = false;
+  if (framesLeft_ > 0) {
+    if (quit_) {
+      framesLeft_ = 0;
+      return {};
+    }
+    frame();
+    ranFrame = true;
+    --framesLeft_;
+    return {};
   }
+  if (!until_) return {};
+  const std::string name = untilScene_;
+  if (engine_.activeSceneName() == name) {
+    until_ = false;
+    return {};
+  }
+  if (untilCount_ >= untilLimit_ || quit_) {
+    until_ = false;
+    if (quit_ && untilCount_ < untilLimit_) return "the game quit before scene '" + name + "'";
+    return "scene '" + name + "' not reached in " + std::to_string(untilLimit_) + " frames (at '" + engine_.activeSceneName() + "')";
+  }
+  frame();
+  ranFrame = true;
+  ++untilCount_;
   return {};
 }
 
 std::string Driver::execute(const std::string& line) {
+  std::string err = begin(line);
+  bool ran = false;
+  while (err.empty() && pending()) err = advance(ran);
+  return err;
+}
+
+std::string Driver::begin(const std::string& line) {
   std::string err;
   std::vector<std::string> t = tokenize(line, err);
   if (!err.empty()) return err;
@@ -90,24 +123,24 @@ std::string Driver::execute(const std::string& line) {
     long long n;
     if (!need(1, 1) || !parseInt(t[1], n) || n < 0 || n > kMaxFrames)
       return "frames needs a whole number of frames from 0 to " + std::to_string(kMaxFrames);
-    return frames(n);
+    framesLeft_ = n;
+    return {};
   }
   if (cmd == "seconds") {
     double s;
     if (!need(1, 1) || !parseDouble(t[1], s) || s < 0 || s > kMaxSeconds)
       return "seconds needs a decimal number of seconds from 0 to " + std::to_string(static_cast<long long>(kMaxSeconds));
-    return frames(std::llround(60.0 * s));
+    framesLeft_ = std::llround(60.0 * s);
+    return {};
   }
   if (cmd == "until-scene") {
     long long limit = 10000;
     if (!need(1, 2) || (t.size() == 3 && (!parseInt(t[2], limit) || limit < 0 || limit > kMaxFrames)))
       return "until-scene needs NAME [N] (N: frames from 0 to " + std::to_string(kMaxFrames) + ")";
-    const std::string name = unquote(t[1]);
-    for (long long i = 0; engine_.activeSceneName() != name; ++i) {
-      if (i >= limit) return "scene '" + name + "' not reached in " + std::to_string(limit) + " frames (at '" + engine_.activeSceneName() + "')";
-      if (quit_) return "the game quit before scene '" + name + "'";
-      frames(1);
-    }
+    untilScene_ = unquote(t[1]);
+    untilLimit_ = limit;
+    untilCount_ = 0;
+    until_ = true;
     return {};
   }
   if (cmd == "call") {
@@ -319,17 +352,42 @@ std::string Driver::dumpText() {
 }
 
 int Driver::run(std::istream& in) {
-  std::string line;
-  int n = 0;
-  while (!quit_ && std::getline(in, line)) {
-    ++n;
-    const std::string err = execute(line);
+  start(in);
+  while (step()) {
+  }
+  return status();
+}
+
+void Driver::start(std::istream& in) {
+  script_ = &in;
+  line_ = 0;
+  status_ = 0;
+  done_ = false;
+}
+
+bool Driver::step() {
+  while (!done_) {
+    std::string err;
+    if (pending()) {
+      bool ran = false;
+      err = advance(ran);
+      if (err.empty() && ran) return true;
+    } else {
+      std::string line;
+      if (quit_ || !script_ || !std::getline(*script_, line)) {
+        done_ = true;
+        break;
+      }
+      ++line_;
+      err = begin(line);
+    }
     if (!err.empty()) {
-      std::cerr << "error: line " << n << ": " << err << std::endl;
-      return 1;
+      std::cerr << "error: line " << line_ << ": " << err << std::endl;
+      status_ = 1;
+      done_ = true;
     }
   }
-  return 0;
+  return false;
 }
 
 }  // namespace patrol

@@ -22,7 +22,14 @@ class Driver {
   Driver(Engine& e, std::function<void()> runFrame) : engine_(e), runFrame_(std::move(runFrame)) {}
   // Runs the script; returns the exit code (0 done or quit, 1 script error).
   int run(std::istream& in);
-  // One command; returns "" or an error. Sets quit() on "quit".
+  // The same a frame at a time, for a main loop that owns the frames (the browser's): start()
+  // takes the script (read a line at a time as it runs; it must outlive the run), and each
+  // step() runs the commands up to the next frame and that one frame. False once the script
+  // is over; status() is then the exit code run() would have returned.
+  void start(std::istream& in);
+  bool step();
+  int status() const { return status_; }
+  // One command, with all the frames it runs; returns "" or an error. Sets quit() on "quit".
   std::string execute(const std::string& line);
   bool quit() const { return quit_; }
   // The state as printed by "dump": one line of JSON.
@@ -30,10 +37,22 @@ class Driver {
   static std::vector<std::string> tokenize(const std::string& line, std::string& error);
 
  private:
-  std::string frames(long long n);
+  // A command that runs frames leaves them pending: begin() starts a command, and each
+  // advance() runs at most one of its frames ("" or the command's error).
+  std::string begin(const std::string& line);
+  bool pending() const { return framesLeft_ > 0 || until_; }
+  std::string advance(bool& ranFrame);
+  void frame();
   Engine& engine_;
   std::function<void()> runFrame_;
   bool quit_ = false;
+  long long framesLeft_ = 0;
+  bool until_ = false;      // until-scene: waiting, for which scene, its frame limit and count
+  std::string untilScene_;
+  long long untilLimit_ = 0, untilCount_ = 0;
+  std::istream* script_ = nullptr;
+  int line_ = 0, status_ = 0;
+  bool done_ = false;
   // Each component type's fields in the order the dump prints them, with their printed keys.
   struct FieldText {
     const FieldInfo* field;

@@ -21,7 +21,7 @@ namespace patrol {
 namespace {
 
 struct Invariants {
-  std::map<std::string, int> highest;  // progress keys seen so far
+  std::map<std::string, int>& highest;  // progress keys seen so far
 
   // Returns "" when all hold, else what broke.
   std::string check(Engine& e) {
@@ -75,61 +75,100 @@ std::vector<Button*> liveButtons(Engine& e) {
 
 }  // namespace
 
-int runMonkey(Engine& engine, const MonkeyOptions& opts, const std::function<void()>& frame) {
-  std::mt19937_64 rng(opts.seed * 7919 + 17);
-  Invariants inv;
-  auto pick = [&](int n) { return static_cast<int>(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
-  const char* axes[] = {"Horizontal", "Vertical"};
-  const char* adEvents[][4] = {
+struct Monkey::State {
+  Engine& engine;
+  MonkeyOptions opts;
+  std::function<void()> frame;
+  std::mt19937_64 rng;
+  std::map<std::string, int> highest;  // the invariants' memory: progress keys seen so far
+  long long event = 0;  // the event played last (0 before the first)
+  int framesLeft = 0;   // frames still to run after it
+  std::string what;     // what it was
+
+  int pick(int n) { return static_cast<int>(std::uniform_int_distribution<int>(0, n - 1)(rng)); }
+  void play();
+};
+
+// One random event: a tap on a live button, a held axis or an ad outcome.
+void Monkey::State::play() {
+  static const char* const axes[] = {"Horizontal", "Vertical"};
+  static const char* const adEvents[][4] = {
       {"second", "finish", "rewardedVideo", "finished"}, {"second", "finish", "rewardedVideo", "skipped"},
       {"second", "finish", "rewardedVideo", "failed"},   {"second", "ready", "rewardedVideo", "on"},
       {"second", "ready", "default", "on"},              {"second", "ready", "rewardedVideo", "off"},
       {"primary", "reward", "", ""},                     {"primary", "close", "interstitial", ""},
       {"primary", "loaded", "interstitial", ""},         {"primary", "close", "rewardBasedVideo", ""},
   };
-  for (long long ev = 1; ev <= opts.events; ++ev) {
-    std::string what;
-    const int roll = pick(100);
-    if (roll < 65) {
-      auto buttons = liveButtons(engine);
-      if (!buttons.empty()) {
-        Button* b = buttons[static_cast<size_t>(pick(static_cast<int>(buttons.size())))];
-        what = "tap " + b->gameObject()->path();
-        b->click();
-      } else {
-        what = "no button to tap";
-      }
-    } else if (roll < 90) {
-      const char* axis = axes[pick(2)];
-      const float v = std::uniform_real_distribution<float>(-1.f, 1.f)(rng);
-      engine.input().setHeldAxis(axis, v);
-      what = std::string("input ") + axis + " " + std::to_string(v);
+  what.clear();
+  const int roll = pick(100);
+  if (roll < 65) {
+    auto buttons = liveButtons(engine);
+    if (!buttons.empty()) {
+      Button* b = buttons[static_cast<size_t>(pick(static_cast<int>(buttons.size())))];
+      what = "tap " + b->gameObject()->path();
+      b->click();
     } else {
-      const auto& a = adEvents[pick(10)];
-      std::vector<std::string> args;
-      for (int i = 0; i < 4; ++i)
-        if (*a[i]) args.push_back(a[i]);
-      what = "ad";
-      for (auto& s : args) what += " " + s;
-      if (const DriverCommand* cmd = Host::get().command("ad")) (void)(*cmd)(args);
+      what = "no button to tap";
     }
-    const int n = 1 + pick(20);
-    for (int f = 0; f < n; ++f) {
-      if (os::stopSignal()) return 0;  // SIGTERM or SIGINT: the game ends as at a quit
-      if (engine.quitRequested()) {
-        // The exit dialog's Yes: start the game again from its first scene.
-        engine.clearQuit();
-        engine.loadSceneNow(scenes::Splash);
-      }
-      frame();
-      if (std::string broke = inv.check(engine); !broke.empty()) {
-        std::cerr << "monkey: invariant broken: " << broke << " (seed " << opts.seed << ", event " << ev << ": " << what << ")\n";
-        return 3;
-      }
-    }
+  } else if (roll < 90) {
+    const char* axis = axes[pick(2)];
+    const float v = std::uniform_real_distribution<float>(-1.f, 1.f)(rng);
+    engine.input().setHeldAxis(axis, v);
+    what = std::string("input ") + axis + " " + std::to_string(v);
+  } else {
+    const auto& a = adEvents[pick(10)];
+    std::vector<std::string> args;
+    for (int i = 0; i < 4; ++i)
+      if (*a[i]) args.push_back(a[i]);
+    what = "ad";
+    for (auto& s : args) what += " " + s;
+    if (const DriverCommand* cmd = Host::get().command("ad")) (void)(*cmd)(args);
   }
-  std::cout << "monkey: " << opts.events << " events, every invariant held (seed " << opts.seed << ")\n";
-  return 0;
+  framesLeft = 1 + pick(20);
+}
+
+Monkey::Monkey(Engine& engine, const MonkeyOptions& opts, std::function<void()> frame)
+    : state_(new State{engine, opts, std::move(frame), std::mt19937_64(opts.seed * 7919 + 17), {}, 0, 0, {}}) {}
+
+Monkey::~Monkey() = default;
+
+bool Monkey::step() {
+  State& s = *state_;
+  if (!s.opts.events || s.event > s.opts.events) return false;
+  if (s.framesLeft == 0) {
+    if (s.event == s.opts.events) {
+      std::cout << "monkey: " << s.opts.events << " events, every invariant held (seed " << s.opts.seed << ")\n";
+      s.event = s.opts.events + 1;
+      return false;
+    }
+    ++s.event;
+    s.play();
+  }
+  if (os::stopSignal()) {  // SIGTERM or SIGINT: the game ends as at a quit
+    s.event = s.opts.events + 1;
+    return false;
+  }
+  if (s.engine.quitRequested()) {
+    // The exit dialog's Yes: start the game again from its first scene.
+    s.engine.clearQuit();
+    s.engine.loadSceneNow(scenes::Splash);
+  }
+  s.frame();
+  --s.framesLeft;
+  if (std::string broke = Invariants{s.highest}.check(s.engine); !broke.empty()) {
+    std::cerr << "monkey: invariant broken: " << broke << " (seed " << s.opts.seed << ", event " << s.event << ": " << s.what << ")\n";
+    status_ = 3;
+    s.event = s.opts.events + 1;
+    return false;
+  }
+  return true;
+}
+
+int runMonkey(Engine& engine, const MonkeyOptions& opts, const std::function<void()>& frame) {
+  Monkey monkey(engine, opts, frame);
+  while (monkey.step()) {
+  }
+  return monkey.status();
 }
 
 }  // namespace patrol

@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/compat/Charconv.h"
+
 namespace patrol::numbers {
 
 template <class Int>
@@ -29,7 +31,7 @@ inline bool parseDecimal(const std::string& s, double& out) {
   const char* b = s.data();
   const char* e = s.data() + s.size();
   double v = 0.0;
-  const auto [end, ec] = std::from_chars(b, e, v, std::chars_format::general);
+  const auto [end, ec] = compat::fromChars(b, e, v);
   if (ec != std::errc() || end != e || !std::isfinite(v)) return false;
   out = v;
   return true;

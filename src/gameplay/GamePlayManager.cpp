@@ -258,11 +258,12 @@ void GamePlayManager::update() {
   if (Text* t = currentLevelNumber.get()) t->text = "Level : " + std::to_string(currentLevel);
   if (Text* t = totalcoinsonlevelwin.get()) t->text = std::to_string(readKey(keys::TotalEarning));
 
-  // Keyboard: Escape or P pauses and resumes (and closes the trial-car panel), R respawns, as
-  // the on-screen buttons do. Not while the loading screen counts: it covers those buttons.
+  // Keys: a back key or Pause (Escape, P, the pad's START) pauses and resumes (and closes the
+  // trial-car panel), Respawn (R) respawns, as the on-screen buttons do. Not while the
+  // loading screen counts: it covers those buttons.
   if (leaving()) return;
   Input& in = engine().input();
-  if (in.getKeyDown("escape") || in.getKeyDown("p")) {
+  if (in.backDown() || in.getActionDown("Pause")) {
     if (gameplayCarsPanel && gameplayCarsPanel->activeSelf())
       unlockCarGamePlay(21);
     else if (paused())
@@ -270,7 +271,7 @@ void GamePlayManager::update() {
     else if (!isLevelComplete && !isLevelFailed)
       Pause();
   }
-  if (in.getKeyDown("r") && !paused())
+  if (in.getActionDown("Respawn") && !paused())
     if (GameObject* b = respawnButton.get(); b && b->activeInHierarchy())
       if (auto* btn = b->getComponent<Button>(); btn && btn->interactable) btn->click();
 }

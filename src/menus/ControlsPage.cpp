@@ -15,23 +15,55 @@ namespace patrol {
 
 namespace {
 
+constexpr const char* kPadPrefix = "gamepad ";
+
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
 
-std::string joined(const std::vector<std::string>& keys) {
-  std::string out;
-  for (const auto& k : keys) out += (out.empty() ? "" : " / ") + upper(k);
-  return out.empty() ? "NONE" : out;
+// A key's name as its box shows it, short enough for the box.
+std::string keyName(const std::string& k) {
+  if (k == "left shift") return "L SHIFT";
+  if (k == "right shift") return "R SHIFT";
+  if (k == "left ctrl") return "L CTRL";
+  if (k == "right ctrl") return "R CTRL";
+  if (k == "left alt") return "L ALT";
+  if (k == "right alt") return "R ALT";
+  if (k == "escape") return "ESC";
+  if (k == "return") return "ENTER";
+  return upper(k);
 }
 
-// What a gamepad button's key does in the game.
-std::string meaning(const std::string& key) {
-  if (key == "left shift") return "BOOST";
-  if (key == "space") return "BRAKE";
-  if (key == "escape") return "PAUSE";
-  return upper(key);
+std::string buttonName(const std::string& b) {
+  if (b == "leftshoulder") return "LB";
+  if (b == "rightshoulder") return "RB";
+  if (b == "leftstick") return "L STICK";
+  if (b == "rightstick") return "R STICK";
+  if (b == "dpup") return "D-PAD UP";
+  if (b == "dpdown") return "D-PAD DOWN";
+  if (b == "dpleft") return "D-PAD LEFT";
+  if (b == "dpright") return "D-PAD RIGHT";
+  return upper(b);
+}
+
+// Keys as a box lists them: a left and right pair (both shifts) reads as one ("SHIFT").
+std::vector<std::string> paired(std::vector<std::string> keys) {
+  for (const char* side : {"shift", "ctrl", "alt"}) {
+    const std::string l = std::string("left ") + side, r = std::string("right ") + side;
+    auto li = std::find(keys.begin(), keys.end(), l);
+    if (li == keys.end() || std::find(keys.begin(), keys.end(), r) == keys.end()) continue;
+    *li = side;
+    std::erase(keys, r);
+  }
+  return keys;
+}
+
+template <class Name>
+std::string joined(const std::vector<std::string>& names, Name name, const char* none) {
+  std::string out;
+  for (const auto& k : names) out += (out.empty() ? "" : " / ") + name(k);
+  return out.empty() ? none : out;
 }
 
 std::string stickName(const std::string& stick) {
@@ -46,16 +78,19 @@ const AxisBinding* axis(const InputBindings& b, const std::string& name) {
   return nullptr;
 }
 
+bool isDirection(const std::string& t) { return !t.empty() && (t.back() == '+' || t.back() == '-'); }
+
 }  // namespace
 
-std::string ControlsPage::direction(int row) {
-  static const char* const rows[] = {"Horizontal-", "Horizontal+", "Vertical+", "Vertical-"};
-  return row >= 0 && row < 4 ? rows[row] : "";
+std::string ControlsPage::target(int row) {
+  static const char* const rows[kRows] = {"Horizontal-", "Horizontal+", "Vertical+", "Vertical-", "Boost", "Brake", "Pause", "Respawn"};
+  return row >= 0 && row < kRows ? rows[row] : "";
 }
 
 void ControlsPage::Show() {
   clickSound();
   capturing = -1;
+  capturingPad = false;
   menus::setActive(panel, true);
   refresh();
 }
@@ -63,15 +98,31 @@ void ControlsPage::Show() {
 void ControlsPage::Hide() {
   clickSound();
   capturing = -1;
+  capturingPad = false;
   menus::setActive(panel, false);
 }
 
-void ControlsPage::onDisable() { capturing = -1; }
+void ControlsPage::onDisable() {
+  capturing = -1;
+  capturingPad = false;
+}
 
-void ControlsPage::Rebind(int row) {
-  if (direction(row).empty()) return;
+bool ControlsPage::takesKeys() const { return capturing >= 0 || endedFrame_ == Engine::get().time().frameCount; }
+
+void ControlsPage::Rebind(int row) { capture(row, false); }
+
+void ControlsPage::RebindPad(int row) {
+  if (!isDirection(target(row))) capture(row, true);
+}
+
+// A press on the box that already waits (Return or the pad's A on the focused box) is the
+// new key itself: update() takes it, the wait goes on until then.
+void ControlsPage::capture(int row, bool pad) {
+  if (target(row).empty()) return;
+  if (capturing == row && capturingPad == pad) return;
   clickSound();
   capturing = row;
+  capturingPad = pad;
   captureFrame_ = Engine::get().time().frameCount;
   refresh();
 }
@@ -79,6 +130,7 @@ void ControlsPage::Rebind(int row) {
 void ControlsPage::ResetDefaults() {
   clickSound();
   capturing = -1;
+  capturingPad = false;
   Engine& e = Engine::get();
   e.input().setBindings(InputBindings::defaults());
   if (!e.input().bindings().saveToGame()) e.log().error("controls: the default key bindings could not be saved");
@@ -87,25 +139,33 @@ void ControlsPage::ResetDefaults() {
 }
 
 // Update stage: the keys that went down this frame were read by the input stage before it.
-// The frame whose press opened the capture is skipped, so the key that chose the row (Return
-// on the focused row) is not taken as the new key. Escape gives up without a change.
+// The frame whose press opened the capture is skipped, so the press that chose the row is not
+// taken as the new key. A back key gives up without a change; a key box takes keyboard keys,
+// a gamepad box the pad's buttons (the pad's B and BACK are back keys).
 void ControlsPage::update() {
-  if (capturing >= 0) {
-    Engine& e = Engine::get();
-    if (e.time().frameCount > captureFrame_) {
-      const auto& down = e.input().keysDown();
-      if (down.count("escape") || down.count("ac back")) {
-        capturing = -1;
-      } else if (!down.empty()) {
-        const std::string key = *down.begin();
-        InputBindings& b = e.input().bindings();
-        const std::string dir = direction(capturing);
-        capturing = -1;
-        if (b.rebind(dir, key)) {
-          if (b.saveToGame()) e.log().info("controls: " + dir + " is now '" + key + "'");
-          else if (os::isKept(bindingsFile())) e.log().warning("controls: " + dir + " is now '" + key + "'; input.json is saved when it can be written");
-          else e.log().error("controls: " + dir + " is now '" + key + "' but input.json could not be written");
-        }
+  Engine& e = Engine::get();
+  if (capturing >= 0 && e.time().frameCount > captureFrame_) {
+    Input& in = e.input();
+    std::string got;
+    if (!in.backDown())
+      for (const auto& k : in.keysDown()) {
+        const bool fromPad = k.rfind(kPadPrefix, 0) == 0;
+        if (fromPad != capturingPad) continue;
+        got = fromPad ? k.substr(std::char_traits<char>::length(kPadPrefix)) : k;
+        break;
+      }
+    if (in.backDown() || !got.empty()) {
+      const std::string t = target(capturing);
+      const bool pad = capturingPad;
+      capturing = -1;
+      capturingPad = false;
+      endedFrame_ = e.time().frameCount;
+      InputBindings& b = in.bindings();
+      if (!got.empty() && (pad ? b.rebindButton(t, got) : b.rebind(t, got))) {
+        const std::string what = t + " is now " + (pad ? "gamepad " : "") + "'" + got + "'";
+        if (b.saveToGame()) e.log().info("controls: " + what);
+        else if (os::isKept(bindingsFile())) e.log().warning("controls: " + what + "; input.json is saved when it can be written");
+        else e.log().error("controls: " + what + " but input.json could not be written");
       }
     }
   }
@@ -114,33 +174,28 @@ void ControlsPage::update() {
 
 void ControlsPage::refresh() {
   const InputBindings& b = Engine::get().input().bindings();
-  for (int row = 0; row < 4; ++row) {
-    const std::string dir = direction(row);
-    const AxisBinding* a = axis(b, dir.substr(0, dir.size() - 1));
-    const bool positive = dir.back() == '+';
-    if (static_cast<size_t>(row) < keyLabels.size())
-      if (Text* t = keyLabels[static_cast<size_t>(row)].get())
-        t->text = capturing == row ? "PRESS A KEY" : a ? joined(positive ? a->positive : a->negative) : "NONE";
-    if (static_cast<size_t>(row) < padLabels.size())
-      if (Text* t = padLabels[static_cast<size_t>(row)].get()) {
-        std::string pad = a ? stickName(a->stick) : "";
-        if (a && a->triggers) pad = positive ? "RIGHT TRIGGER" : "LEFT TRIGGER";
-        t->text = pad.empty() ? "-" : pad;
-      }
-  }
-  if (Text* t = padButtons.get()) {
-    // The buttons grouped by what they do: "A BOOST   X BRAKE   B / BACK / START PAUSE".
-    std::vector<std::pair<std::string, std::string>> groups;  // meaning, buttons
-    for (const auto& [button, keys] : b.gamepadKeys) {
-      if (keys.empty()) continue;
-      const std::string what = meaning(keys.front());
-      auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == what; });
-      if (it == groups.end()) groups.push_back({what, upper(button)});
-      else it->second += " / " + upper(button);
+  auto label = [](const std::vector<Ref<Text>>& labels, int row) -> Text* {
+    return static_cast<size_t>(row) < labels.size() ? labels[static_cast<size_t>(row)].get() : nullptr;
+  };
+  for (int row = 0; row < kRows; ++row) {
+    const std::string t = target(row);
+    std::string keys, pad;
+    if (isDirection(t)) {
+      const AxisBinding* a = axis(b, t.substr(0, t.size() - 1));
+      const bool positive = t.back() == '+';
+      keys = a ? joined(positive ? a->positive : a->negative, keyName, "NONE") : "NONE";
+      pad = a ? stickName(a->stick) : "";
+      if (a && a->triggers) pad = positive ? "RIGHT TRIGGER" : "LEFT TRIGGER";
+      if (pad.empty()) pad = "-";
+    } else {
+      const ActionBinding* a = b.action(t);
+      keys = a ? joined(paired(a->keys), keyName, "NONE") : "NONE";
+      pad = a ? joined(a->buttons, buttonName, "NONE") : "NONE";
     }
-    std::string line;
-    for (const auto& [what, buttons] : groups) line += (line.empty() ? "" : "    ") + buttons + " " + what;
-    t->text = "GAMEPAD    " + (line.empty() ? std::string("NONE") : line);
+    if (capturing == row && !capturingPad) keys = "PRESS A KEY";
+    if (capturing == row && capturingPad) pad = "PRESS A BUTTON";
+    if (Text* k = label(keyLabels, row)) k->text = keys;
+    if (Text* p = label(padLabels, row)) p->text = pad;
   }
 }
 
@@ -152,12 +207,13 @@ PATROL_COMPONENT(ControlsPage) {
   t.field("panel", &ControlsPage::panel);
   t.field("keyLabels", &ControlsPage::keyLabels);
   t.field("padLabels", &ControlsPage::padLabels);
-  t.field("padButtons", &ControlsPage::padButtons);
   t.field("click", &ControlsPage::click);
   t.field("capturing", &ControlsPage::capturing);
+  t.field("capturingPad", &ControlsPage::capturingPad);
   t.op("Show", &ControlsPage::Show);
   t.op("Hide", &ControlsPage::Hide);
   t.op("Rebind", &ControlsPage::Rebind);
+  t.op("RebindPad", &ControlsPage::RebindPad);
   t.op("ResetDefaults", &ControlsPage::ResetDefaults);
 }
 

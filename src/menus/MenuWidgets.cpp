@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "flow/Flow.h"
+#include "menus/ControlsPage.h"
 #include "menus/MenuCommon.h"
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
@@ -22,7 +23,10 @@ void PanelSwitch::Toggle() {
 void BackKey::update() {
   Engine& e = Engine::get();
   Input& in = e.input();
-  if (!in.getKeyDown("escape") && !in.getKeyDown("ac back")) return;
+  if (!in.backDown()) return;
+  // The controls page takes the keys while it waits for a new one: an Escape that gives up
+  // the capture closes nothing.
+  if (ControlsPage* c = e.findObjectOfType<ControlsPage>(); c && c->takesKeys()) return;
   // While a loading screen counts, the scene is on its way out: back has nowhere to go.
   if (LoadNextScene* l = e.findObjectOfType<LoadNextScene>(); l && l->isActiveAndEnabled()) return;
   // A button is on screen when a press at its centre reaches it (no panel covers it).

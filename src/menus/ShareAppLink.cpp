@@ -30,7 +30,7 @@ void ShareChooser::update() {
     return;
   }
   if (showing_ && r.title == shown_.title && r.subject == shown_.subject && r.body == shown_.body) {
-    if (Engine::get().input().getKeyDown("escape")) cancel();
+    if (Engine::get().input().backDown()) cancel();
     return;
   }
   shown_ = r;

@@ -106,10 +106,22 @@ def backdrop():
     return [rect(stretch=True), image("#000000a0", sprite="", raycast=True)]
 
 
+# The canvas keeps its landscape reference (1920 x 1080) on a portrait screen, where it is
+# scaled to the screen's width: 720 / 1920 of a 720 x 1280 screen against 720 / 1080 on its
+# side. A panel is sized from the short side in both, so it is scaled up by the ratio there.
+PORTRAIT_PANEL_SCALE = round(1920 / 1080, 3)
+
+# The rectangle ad of the panels takes the bottom-left corner, 600 x 500 here in landscape:
+# the cards stand centred in the width right of it.
+BESIDE_RECTANGLE = 300
+
+
 def card(name, size, children, pos=(0, 0), portrait_pos=None):
     comps = [rect((0.5, 0.5), pos, size)]
     if portrait_pos is not None:
-        comps.append(portrait(portrait_pos))
+        p = portrait(portrait_pos)
+        p["scale"] = PORTRAIT_PANEL_SCALE
+        comps.append(p)
     return {"name": name, "components": comps + [image(CARD, radius=40)], "children": children}
 
 
@@ -270,25 +282,24 @@ def first_focus(path):
 
 
 def pause_panel():
-    # The pause rectangle takes the bottom-left corner (600 x 500 here in landscape): the card
-    # and the promotion row stand right of it; in portrait the row sits under the card.
+    # The card stands right of the rectangle ad, the promotion row inside it at the bottom; in
+    # portrait the card stands above the ad.
     return {"name": "PausePanel", "active": False, "components": backdrop() + [first_focus("Canvas/PausePanel/Card/ResumeButton")],
             "children": [
-        card("Card", (980, 860), pos=(260, 0), portrait_pos=(0, 0), children=[
-            label("Title", "PAUSED", 88, WHITE, pos=(0, 340), box=(800, 120)),
-            button("ResumeButton", "RESUME", "Resume", pos=(0, 190)),
-            button("RestartButton", "RESTART", "Restart", pos=(0, 40), color=GREY),
-            button("HomeButton", "MAIN MENU", "mainMenu", pos=(0, -110), color=GREY),
-            toggle("SoundToggle", "SOUND", "Soundbtnclick", (-220, -260)),
-            toggle("MusicToggle", "MUSIC", "Musicbtnclick", (220, -260)),
+        card("Card", (980, 1000), pos=(BESIDE_RECTANGLE, 0), portrait_pos=(0, 150), children=[
+            label("Title", "PAUSED", 88, WHITE, pos=(0, 400), box=(800, 120)),
+            button("ResumeButton", "RESUME", "Resume", pos=(0, 250)),
+            button("RestartButton", "RESTART", "Restart", pos=(0, 100), color=GREY),
+            button("HomeButton", "MAIN MENU", "mainMenu", pos=(0, -50), color=GREY),
+            toggle("SoundToggle", "SOUND", "Soundbtnclick", (-220, -210)),
+            toggle("MusicToggle", "MUSIC", "Musicbtnclick", (220, -210)),
+            {"name": "MoreGames", "components": [rect((0.5, 0.5), (0, -385), (940, 100))], "children": [
+                button("PromoA", "HIGHWAY PURSUIT", "openPromoLinkA", pos=(-316, 0), size=(306, 100), color=GREY, caption_size=24),
+                button("PromoB", "PRISON BUS", "openPromoLinkB", pos=(0, 0), size=(306, 100), color=GREY, caption_size=24),
+                button("PromoTowTruck", "TOW TRUCK", "adsbtnClicked", "towtruck", pos=(316, 0), size=(306, 100), color=GREY,
+                       caption_size=24),
+            ]},
         ]),
-        {"name": "MoreGames", "components": [rect((0.5, 0), (260, 40), (1200, 120), (0.5, 0)),
-                                             portrait((0, -580), anchor=(0.5, 0.5))], "children": [
-            button("PromoA", "HIGHWAY PURSUIT", "openPromoLinkA", pos=(-400, 0), size=(380, 100), color=GREY, caption_size=34),
-            button("PromoB", "PRISON BUS", "openPromoLinkB", pos=(0, 0), size=(380, 100), color=GREY, caption_size=34),
-            button("PromoTowTruck", "TOW TRUCK", "adsbtnClicked", "towtruck", pos=(400, 0), size=(380, 100), color=GREY,
-                   caption_size=34),
-        ]},
     ]}
 
 
@@ -298,14 +309,14 @@ def complete_panel():
             "children": [
         # The stars earned (grey where missed; the level clock lights them one by one), the run's
         # time beside the level's best, and a badge when the best was beaten.
-        card("Card", (980, 880), pos=(160, 0), portrait_pos=(0, 0), children=[
+        card("Card", (980, 880), pos=(BESIDE_RECTANGLE, 0), portrait_pos=(0, 150), children=[
             label("Title", "LEVEL COMPLETE!", 84, GOLD, pos=(0, 330), box=(900, 120)),
             {"name": "Stars", "components": [rect((0.5, 0.5), (0, 200), (420, 120))], "children": [
                 {"name": f"Star{k}", "components": [rect((0.5, 0.5), ((k - 2) * 130, 0), (110, 110)), image(GOLD, sprite="star")]}
                 for k in range(1, 4)]},
             {"name": "Record", "active": False,
-             "components": [rect((0.5, 0.5), (335, 200), (290, 74)), image(RED, radius=20)],
-             "children": [label("Label", "NEW RECORD", 28, WHITE, box=(270, 64))]},
+             "components": [rect((0.5, 0.5), (330, 200), (260, 70)), image(RED, radius=20)],
+             "children": [label("Label", "NEW RECORD", 26, WHITE, box=(240, 60))]},
             {"name": "Times", "components": [rect((0.5, 0.5), (0, 95), (900, 70))], "children": [
                 label("Time", "TIME 0:00.00", 46, WHITE, pos=(-215, 0), box=(420, 70)),
                 label("Best", "BEST 0:00.00", 46, MUTED, pos=(215, 0), box=(420, 70))]},
@@ -321,7 +332,7 @@ def complete_panel():
 def fail_panel():
     return {"name": "FailPanel", "active": False, "components": backdrop() + [first_focus("Canvas/FailPanel/Card/RestartButton")],
             "children": [
-        card("Card", (980, 640), pos=(160, 0), portrait_pos=(0, 0), children=[
+        card("Card", (980, 640), pos=(BESIDE_RECTANGLE, 0), portrait_pos=(0, 150), children=[
             label("Title", "CRASHED!", 96, RED, pos=(0, 210), box=(900, 130)),
             label("Subtitle", "Mind the barricades, traffic and drops.", 40, MUTED, pos=(0, 100), box=(900, 60)),
             button("RestartButton", "TRY AGAIN", "Restart", pos=(0, -40), color=BLUE),
@@ -366,13 +377,14 @@ def loading_panel():
                            {"type": "LoadNextScene", "loadingShow": "Canvas/LoadingPanel/Percent",
                             "showloadingbar": "Canvas/LoadingPanel/Bar"}],
             "children": [
-                label("Title", "LOADING", 84, WHITE, pos=(0, 160), box=(900, 120)),
-                label("Tip", TIP, 38, MUTED, pos=(0, 60), box=(1700, 60)),
+                # Clear of the rectangle ad in the bottom-left corner.
+                label("Title", "LOADING", 84, WHITE, pos=(0, 260), box=(900, 120)),
+                label("Tip", TIP, 38, MUTED, pos=(0, 160), box=(1700, 60)),
                 # The bar only shows the count: a tap on it moves nothing.
-                {"name": "Bar", "components": [rect((0.5, 0.5), (0, -40), (1100, 40)), image(GREY, radius=20),
+                {"name": "Bar", "components": [rect((0.5, 0.5), (0, 60), (1100, 40)), image(GREY, radius=20),
                                                {"type": "Slider", "minValue": 0, "maxValue": 100, "wholeNumbers": True},
                                                {"type": "CanvasGroup", "interactable": False}]},
-                label("Percent", "0%", 52, GOLD, pos=(0, -130), box=(400, 80)),
+                label("Percent", "0%", 52, GOLD, pos=(0, -30), box=(400, 80)),
             ]}
 
 
@@ -397,10 +409,11 @@ def hit_flash():
 
 
 def cash_toast():
-    # Every move of the cash (the level's reward, a mode's bonus), counted up for a moment under
-    # the pause button, over the panels and clear of the completion card.
+    # Every move of the cash (the level's reward, a mode's bonus), counted up for a moment over
+    # the panels, clear of the HUD clock, the course progress and the cards: in landscape left of
+    # the card, under the progress bar; in portrait under the clock, above the card.
     return {"name": "CashToast", "active": False,
-            "components": [rect((1, 1), (-160, -250), (280, 90)), image("#0c1428e6", radius=45),
+            "components": [rect((0, 1), (200, -445), (280, 90)), portrait((-172, -450), anchor=(1, 1)), image("#0c1428e6", radius=45),
                            {"type": "CanvasGroup", "blocksRaycasts": False}],
             "children": [
                 {"name": "Coin", "components": [rect((0, 0.5), (50, 0), (56, 56)), image(GOLD, sprite="coin")]},

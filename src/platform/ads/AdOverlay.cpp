@@ -8,6 +8,7 @@
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/UiInput.h"
 
 namespace patrol::ads {
 
@@ -332,8 +333,21 @@ void AdViews::sync() {
     keep[v.key].reset(o);
     if (it != overlays_.end()) overlays_.erase(it);
   }
+  const bool closed = !overlays_.empty() && keep.empty();
   for (auto& [key, ref] : overlays_) drop(ref);
   overlays_ = std::move(keep);
+  // The screen under the ad takes the focus back on its first button.
+  if (closed) UiInput::focusFirstNextFrame();
+}
+
+void AdViews::back() {
+  for (auto& [key, ref] : overlays_)
+    if (GameObject* o = ref.get())
+      if (GameObject* close = o->findChild("Close"); close && close->activeSelf())
+        if (auto* ctl = o->getComponent<AdOverlay>()) {
+          ctl->Close();
+          return;
+        }
 }
 
 void AdViews::clear() {

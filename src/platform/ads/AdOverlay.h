@@ -45,6 +45,9 @@ class AdViews {
  public:
   // Brings the UI objects in line with the networks' state.
   void sync();
+  // The back key (Escape, the phone's back, the pad's B) on a full-screen ad: closes it when
+  // its Close button is up, as the back key closes an interstitial on a phone.
+  void back();
   // Drops every object (the engine is going away).
   void clear();
   GameObject* root() const { return root_.get(); }

@@ -16,7 +16,11 @@ namespace {
 class AdSystem : public EngineSystem {
  public:
   explicit AdSystem(Engine& e) : engine_(e) {}
-  void advance() override { AdWorld::get().advance(engine_.time().unscaledDeltaTime); }
+  void advance() override {
+    // While a full-screen ad covers the game, the back key is the ad's.
+    if (AdWorld::get().fullScreenUp() && engine_.input().backDown()) views_.back();
+    AdWorld::get().advance(engine_.time().unscaledDeltaTime);
+  }
   void render() override { views_.sync(); }
   bool suspendsGame() const override { return AdWorld::get().fullScreenUp(); }
   void clear() { views_.clear(); }

@@ -6,6 +6,7 @@
 
 #include "platform/ads/AdHostile.h"
 #include "platform/ads/SecondNetwork.h"
+#include "platform/backend/Backend.h"
 
 namespace patrol::ads {
 
@@ -120,7 +121,7 @@ void AdWorld::advance(double seconds) {
     }
     if (due.empty()) break;
     ran += static_cast<int>(due.size());
-    if (threads > 1 && due.size() > 1) runAll(due, threads);
+    if (threads > 1 && due.size() > 1 && backend::hasThreads()) runAll(due, threads);
     else thread(due.front().network).runAndWait(std::move(due.front().fn));
   }
   // The stray goes last, alone: whether it belongs to no show is judged after every end due
@@ -176,7 +177,7 @@ void AdWorld::emit(const std::function<void()>& raise) {
   }
   if (!twice) {
     raise();
-  } else if (threads > 1) {
+  } else if (threads > 1 && backend::hasThreads()) {
     std::thread copy(raise);
     raise();
     copy.join();

@@ -1,7 +1,8 @@
 #include "platform/ads/SdkThread.h"
 
 #include <cassert>
-#include <pthread.h>
+
+#include "platform/backend/Backend.h"
 
 namespace patrol::ads {
 
@@ -11,7 +12,7 @@ void SdkThread::start() {
   stop_ = false;
   thread_ = std::thread([this] { loop(); });
   id_ = thread_.get_id();
-  pthread_setname_np(thread_.native_handle(), name_.substr(0, 15).c_str());
+  backend::nameThread(thread_, name_);
 }
 
 void SdkThread::stop() {
@@ -35,6 +36,11 @@ bool SdkThread::running() const {
 
 void SdkThread::runAndWait(std::function<void()> job) {
   assert(!onThisThread() && "runAndWait from the SDK thread itself would wait for ever");
+  if (!backend::hasThreads()) {
+    // One thread only (the browser): the job runs here, at the same point of the frame.
+    job();
+    return;
+  }
   start();
   std::unique_lock<std::mutex> lock(mutex_);
   jobs_.push_back(std::move(job));

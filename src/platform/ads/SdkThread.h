@@ -2,7 +2,8 @@
 // The thread on which a simulated ad network delivers its events, as a real SDK does on its
 // own thread. The main thread hands a job over and waits until it has run: events then reach
 // the game's main-thread queue at a fixed point of the frame, so automation stays
-// deterministic while every handler still runs off the main thread.
+// deterministic while every handler still runs off the main thread. Where the platform has no
+// threads (backend::hasThreads(), the browser) the job runs on the caller's thread instead.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>

@@ -12,6 +12,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "platform/backend/Backend.h"
 #include "platform/engine/Engine.h"
 #include "platform/host/Host.h"
 #include "platform/os/DataFile.h"
@@ -98,13 +99,17 @@ constexpr Status kStatuses[] = {
 
 std::atomic<DependencyStatus> g_platformStatus{DependencyStatus::Available};
 
-// Worker threads started by tasks and continuations, joined by settle().
+// Worker threads started by tasks and continuations, joined by settle(). Where the platform
+// has no threads (the browser) the work waits in `g_deferred` and settle() runs it on the main
+// thread, in the frame's render stage, as late as the joins would have been.
 std::mutex g_workersMutex;
 std::vector<std::thread> g_workers;
+std::vector<std::function<void()>> g_deferred;
 
 void runOnWorker(std::function<void()> fn) {
   std::lock_guard<std::mutex> lock(g_workersMutex);
-  g_workers.emplace_back(std::move(fn));
+  if (backend::hasThreads()) g_workers.emplace_back(std::move(fn));
+  else g_deferred.push_back(std::move(fn));
 }
 
 }  // namespace
@@ -175,12 +180,15 @@ DependencyTask checkAndFixDependencies() {
 void settle() {
   for (;;) {
     std::vector<std::thread> batch;
+    std::vector<std::function<void()>> deferred;
     {
       std::lock_guard<std::mutex> lock(g_workersMutex);
       batch.swap(g_workers);
+      deferred.swap(g_deferred);
     }
-    if (batch.empty()) return;
+    if (batch.empty() && deferred.empty()) return;
     for (auto& t : batch) t.join();
+    for (auto& fn : deferred) fn();
   }
 }
 

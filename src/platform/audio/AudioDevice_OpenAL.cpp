@@ -5,9 +5,11 @@
 //
 // Threads: everything runs on the main thread except the synthesis worker, which only
 // fills sample vectors under the bank's mutex; OpenAL is called from the main thread only.
+// Without threads (the browser) there is no worker: the main thread makes one clip a frame,
+// after the frame's sounds have been asked for, and any clip asked for sooner at once.
 #include <AL/al.h>
 #include <AL/alc.h>
-#include <AL/alext.h>
+#include "platform/compat/OpenAlExt.h"
 
 #include <atomic>
 #include <chrono>
@@ -25,9 +27,10 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSynth.h"
 #include "platform/audio/AudioWav.h"
+#include "platform/backend/Backend.h"
 #include "platform/engine/Engine.h"
 #include "platform/host/Host.h"
-#include "platform/video/ContentPath.h"
+#include "platform/content/ContentPath.h"
 
 namespace patrol {
 
@@ -66,7 +69,7 @@ class ClipBank {
     samples_.resize(list.size());
     ready_.assign(list.size(), false);
     claimed_.assign(list.size(), false);
-    worker_ = std::thread([this] { synthesizeAll(); });
+    if (backend::hasThreads()) worker_ = std::thread([this] { synthesizeAll(); });
   }
   ~ClipBank() {
     cancel_ = true;
@@ -104,10 +107,17 @@ class ClipBank {
     return b;
   }
 
-  // Main thread, once a frame: finished syntheses become buffers before anyone asks.
+  // Main thread, once a frame: finished syntheses become buffers before anyone asks (with no
+  // worker, the next clip not yet made is made here).
   void uploadReady() {
     if (allUploaded_) return;
     const auto& list = synth::clips();
+    if (!worker_.joinable())
+      for (size_t i = 0; i < list.size(); ++i)
+        if (!buffers_.count(list[i].name)) {
+          buffer(list[i].name);
+          break;
+        }
     bool all = true;
     for (size_t i = 0; i < list.size(); ++i) {
       if (buffers_.count(list[i].name)) continue;

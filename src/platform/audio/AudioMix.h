@@ -10,8 +10,8 @@
 
 namespace patrol::mix {
 
-constexpr float kMaster = 0.8f;     // listener gain at full volume
-constexpr float kMusicBus = 0.55f;  // music beds sit under the effects
+constexpr float kMaster = 1.26f;    // listener gain at full volume (+2 dB: the mix sits at about -16 LUFS)
+constexpr float kMusicBus = 0.65f;  // music beds sit under the effects
 constexpr float kEffectsBus = 1.f;
 constexpr float kHeadroom = 2.f;  // most the voice gains may add up to
 constexpr float kMinPitch = 0.05f, kMaxPitch = 8.f;

@@ -142,6 +142,10 @@ class Bed {
 };
 
 // Main menu: 96 bpm, Cmaj7 - Am7 - Fmaj7 - G6, a warm pad under a plucked arpeggio.
+// The menus have no engine under their music: their beds are made louder than the level's, so
+// a menu and a level sit at about the same loudness (bench/sound_loudness.sh measures both).
+constexpr float kMenuBedPeak = 0.9f;
+
 Buffer menu(int sr) {
   Bed b("music_menu", 96, 4, sr);
   const Chord chords[] = {{36, {60, 64, 67, 71}}, {33, {57, 60, 64, 67}}, {29, {53, 57, 60, 64}}, {31, {55, 59, 62, 64}}};
@@ -156,7 +160,7 @@ Buffer menu(int sr) {
     b.bass(at + 3, 1, c.bass + 19, 0.17f);
     for (int h = 0; h < 4; ++h) b.hat(at + h + 0.5, 0.05f);
   }
-  return b.take(0.5f);
+  return b.take(kMenuBedPeak);
 }
 
 // Garage: 112 bpm, Am7 - Dm7 - G7 - Cmaj7, a syncopated bass, chord stabs, kick and clap.
@@ -178,7 +182,7 @@ Buffer garage(int sr) {
     b.clap(at + 3, 0.35f);
     for (int h = 0; h < 16; ++h) b.hat(at + h * 0.25, h % 2 ? 0.09f : 0.04f);
   }
-  return b.take(0.5f);
+  return b.take(kMenuBedPeak);
 }
 
 // Level selection: 90 bpm, D - Bm - G - A, bells over a soft pad, no drums but a shaker.

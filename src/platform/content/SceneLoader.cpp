@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/compat/Charconv.h"
 #include "platform/content/FieldTraits.h"
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
@@ -65,7 +66,7 @@ json evalExpr(const std::string& expr, const Vars& vars, BuildState& st) {
   while (!ktext.empty() && ktext.front() == ' ') ktext.erase(0, 1);
   while (!ktext.empty() && ktext.back() == ' ') ktext.pop_back();
   double k = 0;
-  const auto [kend, kerr] = std::from_chars(ktext.data(), ktext.data() + ktext.size(), k, std::chars_format::general);
+  const auto [kend, kerr] = compat::fromChars(ktext.data(), ktext.data() + ktext.size(), k);
   if (ktext.empty() || kerr != std::errc() || kend != ktext.data() + ktext.size() || !std::isfinite(k))
     st.ctx.fail("bad template expression '${" + expr + "}'");
   const double v = it->second.get<double>();

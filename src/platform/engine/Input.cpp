@@ -22,6 +22,9 @@ void Input::setDeviceAxis(const std::string& name, float value) { device_[name] 
 bool Input::getKey(const std::string& key) const { return keys_.count(key) > 0; }
 bool Input::getKeyDown(const std::string& key) const { return down_.count(key) > 0; }
 bool Input::getKeyUp(const std::string& key) const { return up_.count(key) > 0; }
+bool Input::backDown() const {
+  return down_.count("escape") || down_.count("ac back") || down_.count("gamepad b") || down_.count("gamepad back");
+}
 void Input::setKey(const std::string& key, bool down) {
   const bool was = keys_.count(key) > 0;
   if (down && !was) {

@@ -35,6 +35,12 @@ class Input {
   bool getKey(const std::string& key) const;
   bool getKeyDown(const std::string& key) const;  // went down this frame
   bool getKeyUp(const std::string& key) const;    // went up this frame
+  // An action of the bindings ("Boost", "Pause"): held, or pressed this frame.
+  bool getAction(const std::string& action) const { return bindings_.actionHeld(action, keys_); }
+  bool getActionDown(const std::string& action) const { return bindings_.actionHeld(action, down_); }
+  // A back key went down this frame: Escape, the phone's back, the pad's B or BACK. Not
+  // remappable: it closes what is open and pauses a level.
+  bool backDown() const;
   void setKey(const std::string& key, bool down);
 
   // Pointer: button 0 left/touch, 1 right, 2 middle. Position in window pixels, y down.

@@ -1,5 +1,6 @@
 #include "platform/engine/InputBindings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -31,7 +32,12 @@ InputBindings InputBindings::defaults() {
       {"Horizontal", {"right", "d"}, {"left", "a"}, "leftx", false, false},
       {"Vertical", {"up", "w"}, {"down", "s"}, "lefty", true, true},
   };
-  b.gamepadKeys = {{"a", {"left shift"}}, {"x", {"space"}}, {"b", {"escape"}}, {"back", {"escape"}}, {"start", {"escape"}}};
+  b.actions = {
+      {"Boost", {"left shift", "right shift"}, {"a"}},
+      {"Brake", {"space"}, {"x"}},
+      {"Pause", {"escape", "p"}, {"start"}},
+      {"Respawn", {"r"}, {"leftshoulder"}},
+  };
   return b;
 }
 
@@ -40,7 +46,9 @@ json InputBindings::toJson() const {
   json ax = json::object();
   for (auto& a : axes) ax[a.name] = {{"positive", a.positive}, {"negative", a.negative}, {"stick", a.stick}, {"invertStick", a.invertStick}, {"triggers", a.triggers}};
   j["axes"] = ax;
-  j["gamepadButtons"] = gamepadKeys;
+  json ac = json::object();
+  for (auto& a : actions) ac[a.name] = {{"keys", a.keys}, {"buttons", a.buttons}};
+  j["actions"] = ac;
   j["deadZone"] = deadZone;
   return j;
 }
@@ -85,10 +93,28 @@ InputBindings InputBindings::fromJson(const json& j) {
       }
     }
   }
-  if (j.contains("gamepadButtons")) {
+  if (j.contains("actions")) {
+    if (!j["actions"].is_object()) throw std::runtime_error("actions: expected an object of action names");
+    for (auto& [name, a] : j["actions"].items()) {
+      const std::string where = "actions/" + name;
+      if (!a.is_object()) throw std::runtime_error(where + ": expected an object");
+      const std::string& actionName = name;  // a lambda may not name a structured binding in every compiler
+      auto it = std::find_if(b.actions.begin(), b.actions.end(), [&](const ActionBinding& x) { return x.name == actionName; });
+      if (it == b.actions.end()) it = b.actions.insert(b.actions.end(), ActionBinding{name, {}, {}});
+      if (a.contains("keys")) it->keys = strings(a["keys"], where + "/keys");
+      if (a.contains("buttons")) it->buttons = strings(a["buttons"], where + "/buttons");
+    }
+  } else if (j.contains("gamepadButtons")) {
+    // An older file: each gamepad button named the keys it pressed; the button goes to the
+    // action those keys drive.
     if (!j["gamepadButtons"].is_object()) throw std::runtime_error("gamepadButtons: expected an object of button names");
-    b.gamepadKeys.clear();
-    for (auto& [name, keys] : j["gamepadButtons"].items()) b.gamepadKeys[name] = strings(keys, "gamepadButtons/" + name);
+    for (auto& a : b.actions) a.buttons.clear();
+    for (auto& [button, keys] : j["gamepadButtons"].items())
+      for (const std::string& k : strings(keys, "gamepadButtons/" + button))
+        for (auto& a : b.actions)
+          if (std::find(a.keys.begin(), a.keys.end(), k) != a.keys.end() &&
+              std::find(a.buttons.begin(), a.buttons.end(), button) == a.buttons.end())
+            a.buttons.push_back(button);
   }
   if (j.contains("deadZone")) {
     if (!j["deadZone"].is_number() || j["deadZone"].get<double>() < 0.0 || j["deadZone"].get<double>() >= 1.0)
@@ -171,17 +197,53 @@ float InputBindings::keyAxis(const std::string& axis, const std::set<std::string
   return 0.f;
 }
 
-bool InputBindings::rebind(const std::string& axisAndSign, const std::string& key) {
-  if (axisAndSign.size() < 2 || key.empty()) return false;
-  const char sign = axisAndSign.back();
-  if (sign != '+' && sign != '-') return false;
-  const std::string name = axisAndSign.substr(0, axisAndSign.size() - 1);
-  for (auto& a : axes)
-    if (a.name == name) {
-      (sign == '+' ? a.positive : a.negative) = {lower(key)};
-      return true;
-    }
+const ActionBinding* InputBindings::action(const std::string& name) const {
+  for (auto& a : actions)
+    if (a.name == name) return &a;
+  return nullptr;
+}
+
+bool InputBindings::actionHeld(const std::string& name, const std::set<std::string>& held) const {
+  const ActionBinding* a = action(name);
+  if (!a) return false;
+  for (auto& k : a->keys)
+    if (held.count(k)) return true;
+  for (auto& button : a->buttons)
+    if (held.count("gamepad " + button)) return true;
   return false;
+}
+
+bool InputBindings::rebind(const std::string& target, const std::string& key) {
+  if (target.empty() || key.empty()) return false;
+  const std::string k = lower(key);
+  std::vector<std::string>* slot = nullptr;
+  const char sign = target.back();
+  if (sign == '+' || sign == '-') {
+    const std::string name = target.substr(0, target.size() - 1);
+    for (auto& a : axes)
+      if (a.name == name) slot = sign == '+' ? &a.positive : &a.negative;
+  } else {
+    for (auto& a : actions)
+      if (a.name == target) slot = &a.keys;
+  }
+  if (!slot) return false;
+  for (auto& a : axes) {
+    std::erase(a.positive, k);
+    std::erase(a.negative, k);
+  }
+  for (auto& a : actions) std::erase(a.keys, k);
+  slot->assign(1, k);
+  return true;
+}
+
+bool InputBindings::rebindButton(const std::string& name, const std::string& button) {
+  if (button.empty() || !action(name)) return false;
+  const std::string b = lower(button);
+  for (auto& a : actions) {
+    std::erase(a.buttons, b);
+    if (a.name == name) a.buttons.assign(1, b);
+  }
+  return true;
 }
 
 }  // namespace patrol

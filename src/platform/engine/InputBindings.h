@@ -7,9 +7,11 @@
 // Defaults:
 //   Horizontal: right / d (+), left / a (-), left stick X
 //   Vertical:   up / w (+), down / s (-), right trigger minus left trigger, or left stick Y
-//   gamepad buttons: a -> "left shift" (boost), x -> "space" (brake), b and back -> "escape",
-//   start -> "escape"
-#include <map>
+//   actions (keys; gamepad buttons): Boost left shift / right shift; a. Brake space; x.
+//   Pause escape / p; start. Respawn r; leftshoulder.
+// A key or a button drives one thing: binding it somewhere takes it from wherever it was.
+// The back keys (Escape, the phone's back, the pad's B and BACK) always go back and pause,
+// whatever is bound (see Input::backDown).
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +21,14 @@
 namespace patrol {
 
 class Log;
+
+// A named action of the game ("Boost", "Brake", "Pause", "Respawn"): held while any of its
+// keys or gamepad buttons is held.
+struct ActionBinding {
+  std::string name;
+  std::vector<std::string> keys;     // key names
+  std::vector<std::string> buttons;  // gamepad button names ("a", "start")
+};
 
 struct AxisBinding {
   std::string name;
@@ -45,16 +55,22 @@ class InputBindings {
 
   // Axis value from the held keys: +1, -1 or 0 (both held cancel out).
   float keyAxis(const std::string& axis, const std::set<std::string>& held) const;
-  // Replaces the keys of one direction ("Horizontal+", "Vertical-") with `key`. False for an
-  // unknown axis.
-  bool rebind(const std::string& axisAndSign, const std::string& key);
+  // True while a key or button of the action is among `held` (the held keys, in which a
+  // gamepad button reads "gamepad NAME").
+  bool actionHeld(const std::string& action, const std::set<std::string>& held) const;
+  const ActionBinding* action(const std::string& name) const;
+  // Makes `key` the one key of a direction ("Horizontal+", "Vertical-") or an action
+  // ("Boost"), taking it from any other. False for an unknown direction or action.
+  bool rebind(const std::string& target, const std::string& key);
+  // Makes `button` the one gamepad button of an action, taking it from any other.
+  bool rebindButton(const std::string& action, const std::string& button);
 
   // Saves to the running game's file (see bindingsFile); false when there is none or the
   // write fails.
   bool saveToGame() const;
 
   std::vector<AxisBinding> axes;
-  std::map<std::string, std::vector<std::string>> gamepadKeys;  // gamepad button -> key names
+  std::vector<ActionBinding> actions;
   float deadZone = 0.18f;
 };
 

@@ -4,7 +4,8 @@
 // the defaults to a missing file so it can be edited; a headless run reads the file but never
 // writes one.
 //
-//   command "bind AXIS+|AXIS- KEY": the one key that drives that direction, saved in the file.
+//   command "bind AXIS+|AXIS-|ACTION KEY": the one key that drives that direction or action, saved
+//   in the file.
 #include <filesystem>
 
 #include "platform/engine/Engine.h"
@@ -25,7 +26,7 @@ std::string bind(const std::vector<std::string>& args) {
   std::string key = args[1];
   if (key.size() >= 2 && key.front() == '"' && key.back() == '"') key = key.substr(1, key.size() - 2);
   InputBindings& b = e->input().bindings();
-  if (!b.rebind(args[0], key)) return "bind: no axis direction '" + args[0] + "' (Horizontal+, Vertical-, ...)";
+  if (!b.rebind(args[0], key)) return "bind: no axis direction or action '" + args[0] + "' (Horizontal+, Vertical-, Boost, ...)";
   std::string why;
   if (b.save(g_bindingsFile, &why)) return {};
   if (!os::isKept(g_bindingsFile)) return "bind: cannot write " + g_bindingsFile + ": " + why;

@@ -3,8 +3,9 @@
 //   Routine blink() { flash->setActive(true); co_await WaitForSeconds{0.05f}; flash->setActive(false); }
 //   startRoutine(blink());
 // Waits are in game time and resume on the main thread in the frame's routine stage.
-#include <coroutine>
 #include <cstdint>
+
+#include "platform/compat/Coroutine.h"
 
 namespace patrol {
 
@@ -16,13 +17,13 @@ class Routine {
   struct promise_type {
     Component* owner = nullptr;
     RoutineId id = 0;
-    Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    Routine get_return_object() { return Routine(co::coroutine_handle<promise_type>::from_promise(*this)); }
+    co::suspend_always initial_suspend() noexcept { return {}; }
+    co::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception();
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = co::coroutine_handle<promise_type>;
 
   explicit Routine(Handle h) : handle_(h) {}
   Routine(Routine&& o) noexcept : handle_(o.handle_) { o.handle_ = nullptr; }

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <map>
 
+#include "platform/backend/Backend.h"
+
 namespace patrol::os {
 
 namespace {
@@ -151,6 +153,7 @@ bool replaceRegularFile(const std::string& path, const std::string& text, std::s
     ::unlink(tmp.c_str());
     return false;
   }
+  backend::persistData();
   return true;
 }
 

@@ -1,12 +1,11 @@
 #include "platform/os/Os.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/backend/Backend.h"
 #include "platform/engine/Engine.h"
 
 #ifdef __GLIBC__
@@ -59,7 +58,7 @@ void openURL(const std::string& url) {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_opened.push_back(url);
   }
-  if (!g_headless) SDL_OpenURL(url.c_str());
+  if (!g_headless) backend::openLink(url);
 }
 
 std::string applicationIdentifier() { return kAppIdentifier; }
@@ -117,25 +116,8 @@ void releaseFreedMemory() {
 #endif
 }
 
-double displayRate() {
-  SDL_DisplayMode mode{};
-  if (!SDL_WasInit(SDL_INIT_VIDEO)) return 60.0;
-  SDL_Window* window = SDL_GL_GetCurrentWindow();
-  const int display = window ? std::max(0, SDL_GetWindowDisplayIndex(window)) : 0;
-  if (SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 30 && mode.refresh_rate <= 360)
-    return mode.refresh_rate;
-  return 60.0;
-}
+double displayRate() { return backend::displayRate(); }
 
-std::string defaultDataDir() {
-  char* pref = SDL_GetPrefPath("BlueSiren", "Patrol");
-  std::string dir = pref ? pref : "";
-  SDL_free(pref);
-  if (dir.empty()) {
-    const char* home = std::getenv("HOME");
-    dir = std::string(home ? home : ".") + "/.local/share/patrol";
-  }
-  return dir;
-}
+std::string defaultDataDir() { return backend::defaultDataDir(); }
 
 }  // namespace patrol::os

@@ -16,7 +16,7 @@ inline constexpr const char* kAppIdentifier = "com.bluesirenstudio.patrol";
 inline constexpr const char* kStoreHost = "play.google.com";
 std::string whyLinkRefused(const std::string& url);
 
-// Hands the link to the platform (SDL_OpenURL on desktop; nothing when headless). Any other
+// Hands the link to the platform (backend::openLink; nothing when headless). Any other
 // address than those above is refused with one log line and opens nothing.
 void openURL(const std::string& url);
 std::string applicationIdentifier();

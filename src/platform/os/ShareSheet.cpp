@@ -1,10 +1,11 @@
 #include "platform/os/ShareSheet.h"
 
-#include <SDL.h>
-
 #include <mutex>
 
+#include "platform/backend/Backend.h"
+
 #ifdef __ANDROID__
+#include <SDL.h>
 #include <jni.h>
 #endif
 
@@ -20,8 +21,7 @@ bool setClipboardText(const std::string& text) {
     std::lock_guard<std::mutex> lock(g_clipMutex);
     g_lastClip = text;
   }
-  if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
-  return SDL_SetClipboardText(text.c_str()) == 0;
+  return backend::setClipboard(text);
 }
 
 std::string lastClipboardText() {

@@ -11,8 +11,8 @@
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -29,14 +29,13 @@ inline btQuaternion bt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w);
 inline Quat quat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
 
 // Bit-for-bit equality (a pose moved by hand to the same numbers is not a move).
-inline bool sameBits(const Vec3& a, const Vec3& b) {
-  return std::bit_cast<std::uint32_t>(a.x) == std::bit_cast<std::uint32_t>(b.x) &&
-         std::bit_cast<std::uint32_t>(a.y) == std::bit_cast<std::uint32_t>(b.y) &&
-         std::bit_cast<std::uint32_t>(a.z) == std::bit_cast<std::uint32_t>(b.z);
+inline std::uint32_t bitsOf(float f) {
+  std::uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
 }
-inline bool sameBits(const Quat& a, const Quat& b) {
-  return std::bit_cast<std::uint32_t>(a.w) == std::bit_cast<std::uint32_t>(b.w) && sameBits(Vec3(a.x, a.y, a.z), Vec3(b.x, b.y, b.z));
-}
+inline bool sameBits(const Vec3& a, const Vec3& b) { return bitsOf(a.x) == bitsOf(b.x) && bitsOf(a.y) == bitsOf(b.y) && bitsOf(a.z) == bitsOf(b.z); }
+inline bool sameBits(const Quat& a, const Quat& b) { return bitsOf(a.w) == bitsOf(b.w) && sameBits(Vec3(a.x, a.y, a.z), Vec3(b.x, b.y, b.z)); }
 inline bool samePose(const Vec3& a, const Quat& qa, const Vec3& b, const Quat& qb) { return sameBits(a, b) && sameBits(qa, qb); }
 
 // An oriented box in world space.

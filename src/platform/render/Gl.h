@@ -5,7 +5,14 @@
 //
 //   if (!gl::load()) fail();
 //   gl::Clear(GL_COLOR_BUFFER_BIT);
+// The names come from the desktop's core profile header, or where there is none (the browser's
+// WebGL 2) from the ES 3.0 one, which holds every function listed here.
+#if __has_include(<GL/glcorearb.h>)
 #include <GL/glcorearb.h>
+#else
+#define GL_GLES_PROTOTYPES 0
+#include <GLES3/gl3.h>
+#endif
 
 #include <string>
 

@@ -3,6 +3,7 @@
 //   1. GL helpers (programs, buffers)
 //   2. set-up: programs, the texture array, the probe cube
 //   3. drawing a view; the frame; render textures and probes
+#include "platform/backend/Backend.h"
 #include "platform/render/Renderer.h"
 
 #include <algorithm>
@@ -223,7 +224,8 @@ bool Renderer::init(std::string& error) {
   for (int sz = kTextureSize; sz >= 1; sz /= 2, ++levels)
     gl::TexImage3D(GL_TEXTURE_2D_ARRAY, levels, GL_RGBA8, sz, sz, layers, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   // The patterns and their mipmaps are made side by side on worker threads (pure functions
-  // of their definitions); GL sees them on this thread only.
+  // of their definitions; in the browser, one after another as they are uploaded); GL sees them
+  // on this thread only.
   using Chain = std::vector<std::vector<std::uint8_t>>;
   auto chain = [](std::vector<std::uint8_t> px) {
     Chain c{std::move(px)};
@@ -231,8 +233,8 @@ bool Renderer::init(std::string& error) {
     return c;
   };
   std::vector<std::future<Chain>> made;
-  for (const TextureDef& d : defs) made.push_back(std::async(std::launch::async, [&d, chain] { return chain(generateTexture(d, kTextureSize)); }));
-  made.push_back(std::async(std::launch::async, [chain] {
+  for (const TextureDef& d : defs) made.push_back(std::async(backend::hasThreads() ? std::launch::async : std::launch::deferred, [&d, chain] { return chain(generateTexture(d, kTextureSize)); }));
+  made.push_back(std::async(backend::hasThreads() ? std::launch::async : std::launch::deferred, [chain] {
     // One more layer, plain white, for surfaces without a texture (no branch in the shader).
     return chain(std::vector<std::uint8_t>(static_cast<size_t>(kTextureSize) * kTextureSize * 4, 255));
   }));

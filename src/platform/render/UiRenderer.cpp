@@ -1,5 +1,6 @@
 // The UI's GL back end: uploads the front end's draw list (UiDrawList.h) and draws its runs.
 // Contents: 1. GL set-up, 2. animation, 3. drawing.
+#include "platform/backend/Backend.h"
 #include "platform/render/UiRenderer.h"
 
 #include <algorithm>
@@ -111,8 +112,9 @@ static void makeIcons(UiRenderer::Impl& m) {
   for (int lv = 0, sz = kIconSize; sz >= 1; sz /= 2, ++lv)
     gl::TexImage3D(GL_TEXTURE_2D_ARRAY, lv, GL_RGBA8, sz, sz, iconCount(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   // Rasterised, premultiplied (so filtering does not darken the edges) and mipmapped side by
-  // side on worker threads (pure functions), a few at a time, each uploaded on this thread and
-  // freed as soon as it is done: the icons' pixels are never all on the CPU at once.
+  // side on worker threads (pure functions; in the browser, one after another as they are
+  // uploaded), a few at a time, each uploaded on this thread and freed as soon as it is done:
+  // the icons' pixels are never all on the CPU at once.
   using Chain = std::vector<std::vector<std::uint8_t>>;
   auto make = [](int i) {
     auto px = rasterizeIcon(i, kIconSize);
@@ -123,11 +125,12 @@ static void makeIcons(UiRenderer::Impl& m) {
     return chain;
   };
   constexpr int kInFlight = 4;
+  const std::launch how = backend::hasThreads() ? std::launch::async : std::launch::deferred;
   std::vector<std::future<Chain>> made(static_cast<size_t>(iconCount()));
-  for (int i = 0; i < std::min(kInFlight, iconCount()); ++i) made[static_cast<size_t>(i)] = std::async(std::launch::async, make, i);
+  for (int i = 0; i < std::min(kInFlight, iconCount()); ++i) made[static_cast<size_t>(i)] = std::async(how, make, i);
   for (int i = 0; i < iconCount(); ++i) {
     const Chain chain = made[static_cast<size_t>(i)].get();
-    if (i + kInFlight < iconCount()) made[static_cast<size_t>(i + kInFlight)] = std::async(std::launch::async, make, i + kInFlight);
+    if (i + kInFlight < iconCount()) made[static_cast<size_t>(i + kInFlight)] = std::async(how, make, i + kInFlight);
     for (int lv = 0, sz = kIconSize; lv < static_cast<int>(chain.size()); ++lv, sz /= 2)
       gl::TexSubImage3D(GL_TEXTURE_2D_ARRAY, lv, 0, 0, i, sz, sz, 1, GL_RGBA, GL_UNSIGNED_BYTE, chain[static_cast<size_t>(lv)].data());
   }

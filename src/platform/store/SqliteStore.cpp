@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/backend/Backend.h"
 #include "platform/engine/Log.h"
 
 namespace patrol {
@@ -452,6 +453,7 @@ bool SqliteStore::flush() {
   // The values on disk now, which the game plays on from here.
   for (auto& [k, v] : written) values_[k] = v;
   pending_.clear();
+  backend::persistData();
   return savedAgain();
 }
 

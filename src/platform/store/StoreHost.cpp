@@ -3,10 +3,9 @@
 // at the bottom of the screen (the top, where a banner takes the bottom) saying so and why.
 // It also brings the window forward when a second copy of the game was refused on this data
 // folder.
-#include <SDL.h>
-
 #include <nlohmann/json.hpp>
 
+#include "platform/backend/Backend.h"
 #include "platform/engine/Engine.h"
 #include "platform/host/Host.h"
 #include "platform/store/DataFolderLock.h"
@@ -24,16 +23,13 @@ class StoreStatus : public EngineSystem {
 
   void afterFrame() override {
     engine_.store().retry();
-    const std::string reason = engine_.store().notSavingReason();
+    std::string reason = engine_.store().notSavingReason();
+    if (reason.empty()) reason = backend::persistProblem();
     if (reason != shown_) show(reason);
     if (!reason.empty() && !engine_.headless && engine_.time().frameCount % 10 == 0) keepClearOfAds();
     if (DataFolderLock::takeRaiseRequest()) {
       engine_.log().info("another copy of the game was started on this data folder; bringing this one forward");
-      if (SDL_WasInit(SDL_INIT_VIDEO))
-        if (SDL_Window* w = SDL_GL_GetCurrentWindow()) {
-          SDL_RestoreWindow(w);
-          SDL_RaiseWindow(w);
-        }
+      backend::raiseWindow();
     }
   }
 

@@ -31,7 +31,25 @@ bool reachable(const UiLayout& layout, size_t i) {
   return h.button == b;
 }
 
+bool g_focusFirst = false;
+
 }  // namespace
+
+void UiInput::focusFirstNextFrame() { g_focusFirst = true; }
+
+void UiInput::focusFirst(const UiNavigation* rule) {
+  if (rule && !rule->focusMoves) return;
+  if (rule)
+    if (Button* first = rule->firstSelected.get()) {
+      const int n = layout_.find(first->gameObject());
+      if (n >= 0 && reachable(layout_, static_cast<size_t>(n))) {
+        focused_.reset(first);
+        return;
+      }
+    }
+  focused_.reset();
+  move(layout_, Vec2(0, 1));
+}
 
 void UiInput::process(Engine& engine, int width, int height, const std::vector<PointerEvent>& pointers, const std::vector<NavCommand>& nav) {
   layout_.build(engine, width, height);
@@ -86,6 +104,10 @@ void UiInput::process(Engine& engine, int width, int height, const std::vector<P
   const UiNavigation* rule = nullptr;
   for (const UiNode& n : layout_.nodes())
     if (auto* r = n.object->getComponent<UiNavigation>(); r && r->enabled()) rule = r;
+  if (g_focusFirst) {
+    g_focusFirst = false;
+    focusFirst(rule);
+  }
   if (rule && !rule->focusMoves) focused_.reset();
   else
     for (NavCommand c : nav) navigate(engine, width, height, c, rule, clickOnce);

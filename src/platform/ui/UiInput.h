@@ -63,6 +63,10 @@ class UiInput {
   }
   // True while some pointer press started on a UI control.
   bool capturing() const { return !presses_.empty(); }
+  // Something that covered the screen went away (a full-screen ad closed): on the next frame
+  // the focus goes to the first button of what is now on top (its UiNavigation's
+  // firstSelected, else its top-left button), so the next arrow moves on from there.
+  static void focusFirstNextFrame();
 
  private:
   struct Press {
@@ -71,6 +75,7 @@ class UiInput {
   };
   void move(const UiLayout& layout, Vec2 dir);
   void keepFocusInPlace();
+  void focusFirst(const UiNavigation* rule);
   // One focus key against the screen's rule; `click` presses a button (at most once a frame).
   void navigate(Engine& engine, int width, int height, NavCommand c, const UiNavigation* rule, const std::function<bool(Button*)>& click);
   std::map<int, Press> presses_;

@@ -157,7 +157,7 @@ void TouchDrivingControls::feed(Input& in) {
   // brake key, the keys bound to reverse, or the gamepad's left trigger. The devices' own
   // Vertical is the gamepad's unless it is still what these controls wrote last.
   const float pad = fedV_ && in.deviceAxis("Vertical") == fedVValue_ ? 0.f : in.deviceAxis("Vertical");
-  const bool slowing = br || in.getKey("space") || in.keyAxis("Vertical") < 0.f || pad < -0.05f;
+  const bool slowing = br || in.getAction("Brake") || in.keyAxis("Vertical") < 0.f || pad < -0.05f;
   const bool autoGas = autoAccelerate() && !slowing;
   if (g || br || autoGas) {
     fedVValue_ = br ? -1.f : 1.f;

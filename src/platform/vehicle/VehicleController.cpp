@@ -318,8 +318,8 @@ VehicleController::Controls VehicleController::readInput() const {
   Controls c;
   c.steer = std::clamp(in.getAxis("Horizontal"), -1.f, 1.f);
   c.throttle = std::clamp(in.getAxis("Vertical"), -1.f, 1.f);
-  c.brake = in.getKey("space") || in.getAxis("Brake") > 0.5f;
-  c.boost = in.getKey("left shift") || in.getKey("right shift") || in.getKey("gamepad a") || in.getAxis("Boost") > 0.5f;
+  c.brake = in.getAction("Brake") || in.getAxis("Brake") > 0.5f;
+  c.boost = in.getAction("Boost") || in.getAxis("Boost") > 0.5f;
   return c;
 }
 

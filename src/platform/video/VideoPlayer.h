@@ -8,14 +8,9 @@
 #include <vector>
 
 #include "platform/engine/Component.h"
+#include "platform/video/VideoDecoder.h"
 
 namespace patrol {
-
-struct VideoFrame {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgba;  // width * height * 4
-  std::uint64_t serial = 0;        // changes with every new frame
-};
 
 class VideoPlayer : public Component {
  public:
@@ -47,11 +42,10 @@ class VideoPlayer : public Component {
   void update() override;  // advances the clip by the frame's game time
 
  private:
-  struct Decoder;
   bool openClip();
   void present(std::int64_t index);
   void reachEnd();
-  std::unique_ptr<Decoder> decoder_;
+  std::unique_ptr<VideoDecoder> decoder_;
   std::string openedUrl_, failedUrl_;
   double position_ = 0.0;            // frames, fractional
   std::int64_t presentedFrame_ = 0;  // `frame` as last written here; a different value is a seek

@@ -18,7 +18,7 @@ namespace patrol::video {
 
 struct Library {
 #define PATROL_VIDEO_FN(name) decltype(&::name) name = nullptr;
-#include "platform/video/VideoLibrary_Functions.inc"
+#include "platform/backend/desktop/VideoLibrary_Functions.inc"
 #undef PATROL_VIDEO_FN
 };
 

@@ -1,4 +1,4 @@
-#include "platform/render/InputDevices.h"
+#include "platform/backend/sdl/InputDevices.h"
 
 #include <algorithm>
 #include <cctype>
@@ -177,8 +177,6 @@ void InputDevices::handle(const SDL_Event& e, Input& in, Vec2 toDrawable, Vec2 d
         else if (name == "a") nav.push_back(NavCommand::Submit);
       }
       keyChange(in, "gamepad " + name, down);
-      if (auto it = in.bindings().gamepadKeys.find(name); it != in.bindings().gamepadKeys.end())
-        for (auto& k : it->second) keyChange(in, k, down);
       break;
     }
     case SDL_WINDOWEVENT:

@@ -1,4 +1,4 @@
-#include "platform/video/ContentPath.h"
+#include "platform/content/ContentPath.h"
 
 #include <filesystem>
 

@@ -24,13 +24,14 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "platform/backend/Backend.h"
 #include "platform/content/SceneLoader.h"
 #include "platform/engine/Engine.h"
 #include "platform/host/Host.h"
 #include "platform/os/DataFile.h"
 #include "platform/os/Os.h"
 #include "platform/render/Gl.h"
-#include "platform/render/InputDevices.h"
+#include "platform/backend/sdl/InputDevices.h"
 #include "platform/render/Png.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Inspector.h"
@@ -48,6 +49,9 @@ using json = nlohmann::json;
 namespace fs = std::filesystem;
 
 const auto g_processStart = std::chrono::steady_clock::now();
+
+// Marks a window event pushed by "inject" (in a field the event's kind leaves unused).
+constexpr Sint32 kInjected = 0x7a7a;
 
 struct WindowConfig {
   int width = 1280, height = 720;
@@ -130,6 +134,7 @@ class Presentation : public EngineSystem {
   void shutdown();
   void pollInput(Input& in) override;
   void render() override;
+  void sceneWillUnload(Scene& outgoing) override;
   std::string screenshot(const std::string& file);
   json dumpMember() const;
   std::string inject(const std::vector<std::string>& args);
@@ -147,6 +152,9 @@ class Presentation : public EngineSystem {
   std::unique_ptr<Renderer> renderer_;
   std::optional<ViewScaleControl> scaleControl_;  // when the 3D view's scale follows the frame time
   InputDevices devices_;
+  // The picture a scene load left on screen: the outgoing scene's name and its labels.
+  std::string leavingScene_;
+  std::vector<std::string> leavingLabels_;
   UiInput ui_;
   Inspector inspector_;
   WindowConfig config_;
@@ -333,7 +341,7 @@ bool Presentation::drawWhileIdle() {
 void Presentation::pollInput(Input& in) {
   // Idling: sleep until something happens to the window (or a tenth of a second passes, so
   // the game's clocks still move) instead of polling at the display's rate.
-  if (idle()) SDL_WaitEventTimeout(nullptr, 100);
+  if (idle()) backend::waitForEvents(100);
   devices_.beginFrame();
   int ww = 1, wh = 1;
   SDL_GetWindowSize(window_, &ww, &wh);
@@ -345,8 +353,12 @@ void Presentation::pollInput(Input& in) {
     if (e.type == SDL_WINDOWEVENT) {
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE: engine_.requestQuit(); break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: engine_.setFocus(true); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: engine_.setFocus(false); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          // An injected change (data1 set) always counts; the system's own as the backend says.
+          if (e.window.data1 == kInjected || backend::followsSystemFocus(!opt_.script.empty()))
+            engine_.setFocus(e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+          break;
         case SDL_WINDOWEVENT_EXPOSED:
           exposed_ = true;
           redraw_ = true;
@@ -388,6 +400,21 @@ void Presentation::applySleepTimeout() {
     SDL_DisableScreenSaver();
   else
     SDL_EnableScreenSaver();
+}
+
+// A load replaces the scene at the end of the frame that asked for it, before that frame is
+// drawn: the outgoing scene is drawn and shown once more first, so the frame that issued the
+// load is seen as it stands (the loading screen's "100%").
+void Presentation::sceneWillUnload(Scene& outgoing) {
+  if (!ready_ || idle()) return;
+  updateSize();
+  renderer_->drawFrame(width_, height_);
+  SDL_GL_SwapWindow(window_);
+  ++framesDrawn_;
+  leavingScene_ = outgoing.name();
+  leavingLabels_.clear();
+  for (const UiNode& n : renderer_->ui().lastLayout().nodes())
+    if (auto* t = n.object->getComponent<Text>(); t && !n.hidden && !t->text.empty()) leavingLabels_.push_back(t->text);
 }
 
 void Presentation::render() {
@@ -482,6 +509,10 @@ json Presentation::dumpMember() const {
                 {"pointer", {in.mousePosition().x, in.mousePosition().y}},
                 {"buttons", {in.getMouseButton(0), in.getMouseButton(1), in.getMouseButton(2)}},
                 {"keys", devices_.heldSet()}};
+  json actions = json::array();
+  for (const auto& a : in.bindings().actions)
+    if (in.getAction(a.name)) actions.push_back(a.name);
+  j["input"]["actions"] = actions;
   if (timedFrames_ > 0) {
     j["frames"] = timedFrames_;
     j["renderCpuMs"] = cpuSum_ / timedFrames_;
@@ -528,7 +559,8 @@ json Presentation::dumpMember() const {
       if (n.hidden) continue;
       const json rect = {n.screenMin.x, n.screenMin.y, n.screenMax.x - n.screenMin.x, n.screenMax.y - n.screenMin.y};
       if (auto* t = n.object->getComponent<Text>(); t && !t->text.empty()) {
-        json label = {{"path", n.object->path()}, {"node", i}, {"rect", rect}, {"text", t->text}};
+        json label = {{"path", n.object->path()}, {"node", i}, {"rect", rect}, {"text", t->text},
+                      {"color", {t->color.x, t->color.y, t->color.z, t->color.w}}, {"shadow", t->shadow}};
         // Where the text itself was drawn (it may be smaller than its box, or shrunk to fit).
         const auto& drawn = renderer_->ui().lastTextRects();
         if (i < drawn.size() && drawn[i].z > 0.f) label["textRect"] = {drawn[i].x, drawn[i].y, drawn[i].z, drawn[i].w};
@@ -541,12 +573,14 @@ json Presentation::dumpMember() const {
                           {"node", i},
                           {"rect", rect},
                           {"icon", findSprite(img->sprite.name).kind == SpriteKind::Icon},
-                          {"alpha", n.alpha * img->color.w}});
+                          {"alpha", n.alpha * img->color.w},
+                          {"color", {img->color.x, img->color.y, img->color.z}}});
       if (auto* img = n.object->getComponent<Image>(); img && img->raycastTarget && !n.object->getComponent<Button>())
         blockers.push_back({{"path", n.object->path()}, {"node", i}, {"rect", rect}});
     }
   }
   j["labels"] = labels;
+  j["leaving"] = {{"scene", leavingScene_}, {"labels", leavingLabels_}};
   j["blockers"] = blockers;
   j["images"] = images;
   return j;
@@ -652,6 +686,7 @@ std::string Presentation::inject(const std::vector<std::string>& a) {
   } else if (dev == "focus" && a.size() == 2 && (a[1] == "lost" || a[1] == "gained")) {
     e.type = SDL_WINDOWEVENT;
     e.window.event = a[1] == "lost" ? SDL_WINDOWEVENT_FOCUS_LOST : SDL_WINDOWEVENT_FOCUS_GAINED;
+    e.window.data1 = kInjected;
     e.window.windowID = SDL_GetWindowID(window_);
   } else {
     return "inject: unknown event '" + dev + "' (key, mouse, wheel, finger, pinch, pad, focus)";

@@ -1,4 +1,4 @@
-#include "platform/video/VideoLibrary.h"
+#include "platform/backend/desktop/VideoLibrary.h"
 
 #include <dlfcn.h>
 
@@ -52,7 +52,7 @@ struct Opened : Library {
 #define PATROL_VIDEO_FN(name)                                         \
   this->name = reinterpret_cast<decltype(&::name)>(find(#name));      \
   if (!this->name && why.empty()) why = "the video libraries lack " #name;
-#include "platform/video/VideoLibrary_Functions.inc"
+#include "platform/backend/desktop/VideoLibrary_Functions.inc"
 #undef PATROL_VIDEO_FN
     return why;
   }
