@@ -13,6 +13,7 @@
 
 #include "platform/content/SceneLoader.h"
 #include "platform/engine/Engine.h"
+#include "platform/locale/Locale.h"
 #include "platform/render/Scene3D.h"
 #include "platform/ui/Ui.h"
 #include "support/GameRun.h"
@@ -228,9 +229,10 @@ const std::vector<AdView>& adViews() {
   return views;
 }
 
-// The walk through every view, one run each way round.
-GameRun walk(int w, int h) {
-  std::string script = "frames 1\n";
+// The walk through every view, one run each way round, in a language of the settings row
+// (0: the system's, which the tests keep English).
+GameRun walk(int w, int h, int language = 0) {
+  std::string script = "set Language " + std::to_string(language) + "\nframes 1\n";
   for (const char* u : {"bannerView", "bannerView1", "bannerView2", "bannerView3", "bannerView4", "bannerView5", "bannerView6",
                         "bannerViewRectangle", "bannerViewRectangle1", "bannerViewRectangle2", "bannerViewRectangle3",
                         "bannerViewRectangle4"})
@@ -347,14 +349,20 @@ void expectLabelsInPlace(const GameRun& run, int w, int h) {
 
 }  // namespace
 
-class MenuLayoutAds : public ::testing::TestWithParam<std::pair<int, int>> {};
+// A screen size and a language (the settings row's value).
+struct LayoutCase {
+  int w, h, language;
+};
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.w << "x" << c.h << ", Language " << c.language; }
+
+class MenuLayoutAds : public ::testing::TestWithParam<LayoutCase> {};
 
 // No button the player can press and no label on screen lies under a shown ad unit, and every
 // label is in its place (expectLabelsInPlace). What a full-screen panel hides (everything drawn
 // under the topmost full-screen layer) is not on screen. One walk each way round.
 TEST_P(MenuLayoutAds, NoShownAdUnitCoversAControlOrALabelAndEveryLabelFits) {
-  const auto [w, h] = GetParam();
-  const GameRun run = walk(w, h);
+  const auto [w, h, language] = GetParam();
+  const GameRun run = walk(w, h, language);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ASSERT_EQ(run.dumps.size(), adViews().size());
   const float sw = static_cast<float>(w), sh = static_cast<float>(h);
@@ -452,7 +460,18 @@ TEST_P(MenuLayoutAds, NoShownAdUnitCoversAControlOrALabelAndEveryLabelFits) {
   expectLabelsInPlace(run, w, h);
 }
 
-INSTANTIATE_TEST_SUITE_P(MenuLayout, MenuLayoutAds, ::testing::Values(std::pair{640, 360}, std::pair{360, 640}),
-                         [](const ::testing::TestParamInfo<std::pair<int, int>>& i) {
-                           return i.param.first > i.param.second ? std::string("Landscape") : std::string("Portrait");
-                         });
+// Every language each way round: labels shrink or wrap to fit, never overflow or overlap.
+std::vector<LayoutCase> layoutCases() {
+  std::vector<LayoutCase> out;
+  for (int language = 0; language <= static_cast<int>(patrol::locale::languages().size()); ++language) {
+    if (language == 1) continue;  // English: the system's language in the tests
+    out.push_back({640, 360, language});
+    out.push_back({360, 640, language});
+  }
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(MenuLayout, MenuLayoutAds, ::testing::ValuesIn(layoutCases()), [](const ::testing::TestParamInfo<LayoutCase>& i) {
+  const std::string shape = i.param.w > i.param.h ? "Landscape" : "Portrait";
+  return i.param.language == 0 ? shape : shape + "_" + patrol::locale::languages()[static_cast<size_t>(i.param.language - 1)].code;
+});

@@ -180,6 +180,9 @@ void ControlsPage::refresh() {
   for (int row = 0; row < kRows; ++row) {
     const std::string t = target(row);
     std::string keys, pad;
+    // Keys and pad buttons keep the names they are labelled with in every language; a stick,
+    // a trigger and the words around them are said in the player's.
+    bool padInWords = true;
     if (isDirection(t)) {
       const AxisBinding* a = axis(b, t.substr(0, t.size() - 1));
       const bool positive = t.back() == '+';
@@ -191,11 +194,21 @@ void ControlsPage::refresh() {
       const ActionBinding* a = b.action(t);
       keys = a ? joined(paired(a->keys), keyName, "NONE") : "NONE";
       pad = a ? joined(a->buttons, buttonName, "NONE") : "NONE";
+      padInWords = pad == "NONE";
     }
     if (capturing == row && !capturingPad) keys = "PRESS A KEY";
-    if (capturing == row && capturingPad) pad = "PRESS A BUTTON";
-    if (Text* k = label(keyLabels, row)) k->text = keys;
-    if (Text* p = label(padLabels, row)) p->text = pad;
+    if (capturing == row && capturingPad) {
+      pad = "PRESS A BUTTON";
+      padInWords = true;
+    }
+    if (Text* k = label(keyLabels, row)) {
+      k->text = keys;
+      k->translate = keys == "PRESS A KEY" || keys == "NONE";
+    }
+    if (Text* p = label(padLabels, row)) {
+      p->text = pad;
+      p->translate = padInWords;
+    }
   }
 }
 

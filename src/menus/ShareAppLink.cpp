@@ -3,6 +3,7 @@
 #include "menus/MenuCommon.h"
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
+#include "platform/locale/Locale.h"
 #include "platform/os/ShareSheet.h"
 
 namespace patrol {
@@ -10,7 +11,9 @@ namespace patrol {
 using namespace menus;
 
 void ShareAppLink::shareText() {
-  const os::ShareRequest r{"Share Via", subject, body};
+  // Shared in the player's language, as the panel shows it.
+  auto said = [](const std::string& s) { return std::string(locale::translate(s)); };
+  const os::ShareRequest r{said("Share Via"), said(subject), said(body)};
   os::share(r);
   if (os::openNativeShareSheet(r)) os::clearPendingShare();
 }

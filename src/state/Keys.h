@@ -30,5 +30,9 @@ inline std::string BestTimeMs(int mode, int level) {
 inline std::string Stars(int mode, int level) { return "StarsMode" + std::to_string(mode) + "Level" + std::to_string(level); }
 // Our own: the ghost of the best run is driven beside the player (0 on, also when missing; 1 off).
 inline constexpr const char* GhostCar = "GhostCar";
+// Our own: the LANGUAGE row (0 follows the system; else 1 + the language's place in the
+// settings row's list: 1 English, 2 Spanish, 3 Brazilian Portuguese, 4 French, 5 German,
+// 6 Italian, 7 Russian, 8 Turkish, 9 Polish, 10 Indonesian).
+inline constexpr const char* Language = "Language";
 
 }  // namespace patrol::keys

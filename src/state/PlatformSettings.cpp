@@ -5,6 +5,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/host/Host.h"
+#include "platform/locale/LocaleSettings.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/vehicle/VehicleSettings.h"
 #include "state/Handover.h"
@@ -16,6 +17,7 @@ namespace patrol {
 PATROL_HOST_INIT(platformSettings) {
   VehicleSettings& v = vehicleSettings();
   v.autoAccelerateKey = keys::AutoAccelerate;
+  localeSettings().languageKey = keys::Language;
   v.soundAllowed = [] {
     Engine* e = Engine::current();
     return e && e->store().getInt(keys::Sound) == 0 && e->activeSceneName() == scenes::FinalScene;

@@ -81,6 +81,9 @@ GameRun runGame(const std::string& script, const GameOptions& opts) {
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    setenv("LANG", opts.systemLanguage.empty() ? "C.UTF-8" : opts.systemLanguage.c_str(), 1);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

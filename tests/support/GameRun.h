@@ -32,6 +32,9 @@ struct GameOptions {
   // as the player's game does (a fresh seed from the system). A --seed in `args` wins.
   std::string seed = "1";
   bool keepData = false;
+  // The system language the game sees (LANG, with LC_ALL and LC_MESSAGES unset): "" is the
+  // C locale, so every run speaks English whatever the machine running the tests is set to.
+  std::string systemLanguage;
   int timeoutSeconds = 0;  // > 0: the game is killed after this long (exit code 137), for runs that might hang
 };
 

@@ -77,6 +77,7 @@ Image* image(GameObject* o, Vec4 color, float corner = 0.f) {
 Text* text(GameObject* parent, const std::string& name, const Box& b, const std::string& s, int size, Vec4 color) {
   GameObject* o = node(parent, name, b);
   auto* t = o->addComponent<Text>();
+  t->translate = false;  // the network's creative, in its own words
   t->text = s;
   t->fontSize = size;
   t->color = color;

@@ -27,6 +27,7 @@ const std::vector<std::string>& Host::startOrder() {
       "settings",       // app: the settings store and the analytics file; every later step may read settings
       "datafiles",      // platform/engine/DataFilesHost: left temporaries removed, failed writes retried
       "input",          // platform/engine/InputHost: the key bindings, which the device layers read
+      "locale",         // platform/locale: the language in force, from the saved choice or the system
       "render",         // platform/render/Presentation: the renderer and the input devices
       "physics",        // platform/physics: the physics world
       "audio",          // platform/audio: the sound device

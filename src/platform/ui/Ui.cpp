@@ -9,6 +9,13 @@
 
 namespace patrol {
 
+namespace {
+TextShownFn g_textShown = nullptr;
+}
+
+void setTextShown(TextShownFn fn) { g_textShown = fn; }
+std::string_view textShown(std::string_view text) { return g_textShown ? g_textShown(text) : text; }
+
 void FieldTraits<UiBinding>::load(const json& j, LoadContext& ctx, UiBinding& out) {
   if (!j.is_object()) ctx.fail("expected {\"target\": path, \"call\": \"Type.operation\", \"arg\": ...}");
   if (!j.contains("call") || !j["call"].is_string()) ctx.fail("binding needs \"call\": \"Type.operation\"");

@@ -79,6 +79,13 @@ TextAlign parseTextAlign(std::string_view s);
 inline float textAlignX(TextAlign a) { return static_cast<float>(static_cast<int>(a) % 3) * 0.5f; }
 inline float textAlignY(TextAlign a) { return static_cast<float>(static_cast<int>(a) / 3) * 0.5f; }
 
+// What the UI draws for a label's text: the text itself, or its translation while a language
+// other than English is in force (platform/locale installs it). The game's own state, the
+// dumps and the logs keep the English.
+using TextShownFn = std::string_view (*)(std::string_view);
+void setTextShown(TextShownFn fn);
+std::string_view textShown(std::string_view text);
+
 class Text : public Component {
  public:
   std::string text;
@@ -87,6 +94,8 @@ class Text : public Component {
   std::string alignment = "center";  // left, center, right (with "upper"/"lower": top, bottom)
   bool bold = true;
   bool shadow = false;  // a soft dark copy under the text, for text over the 3D scene
+  // False: drawn as it stands in every language (an ad network's own creative).
+  bool translate = true;
 
   // `alignment` as read: parsed once, and again only after the field changes.
   TextAlign align() const {

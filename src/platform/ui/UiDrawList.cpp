@@ -315,16 +315,58 @@ void UiFrontEnd::drawToggle(const Widget& w, const Toggle* tg) {
   list_.push(k, w.node);
 }
 
-// A text, placed by its alignment (textRects() keeps where).
+// The width a label may fill: its box, and a margin inside the panel or button it is on; and
+// where the text drawn at that width would run into an icon or a button beside it on the same
+// button, row or card (a card's close cross), the width clear of it, taken in evenly about the
+// box's centre. A label that fits
+// (the English, as the screens were drawn for it) is laid out as it always was; a longer one
+// (another language) shrinks or wraps before it reaches the icon.
+float UiFrontEnd::labelRoom(size_t i, float drawnMin, float drawnMax) const {
+  const std::vector<UiNode>& nodes = *nodes_;
+  const UiNode& n = nodes[i];
+  const float centre = (n.screenMin.x + n.screenMax.x) * 0.5f;
+  // Inside the box, and a margin inside the panel or button it is on.
+  float half = (n.screenMax.x - n.screenMin.x) * 0.5f;
+  if (n.parent >= 0) {
+    const UiNode& p = nodes[static_cast<size_t>(n.parent)];
+    half = std::min({half, centre - p.screenMin.x - margin_, p.screenMax.x - margin_ - centre});
+  }
+  const bool placed = drawnMax > drawnMin;
+  for (int k : icons_) {
+    const UiNode& icon = nodes[static_cast<size_t>(k)];
+    if (static_cast<size_t>(k) == i || icon.parent != n.parent) continue;
+    if (icon.screenMax.y <= n.screenMin.y || icon.screenMin.y >= n.screenMax.y) continue;  // above or below it
+    if (!placed || icon.screenMax.x <= drawnMin - 2.f * margin_ || icon.screenMin.x >= drawnMax + 2.f * margin_) continue;  // clear
+    const float iconCentre = (icon.screenMin.x + icon.screenMax.x) * 0.5f;
+    const float clear = iconCentre < centre ? centre - icon.screenMax.x : icon.screenMin.x - centre;
+    half = std::min(half, clear - 2.f * margin_);  // a title keeps twice the margin from a close cross
+  }
+  return std::max(half * 2.f, 1.f);
+}
+
+// A text, placed by its alignment (textRects() keeps where), in the language in force.
 void UiFrontEnd::drawLabel(const Widget& w, const Text* tx, GlyphAtlas& atlas) {
   const int px = static_cast<int>(std::lround(static_cast<float>(tx->fontSize) * w.ppu));
   if (px >= 3) {
-    const TextBlock& tb = layoutText(atlas, tx->text, px, tx->bold, w.size.x, w.size.y);
+    const std::string_view shown = tx->translate ? textShown(tx->text) : std::string_view(tx->text);
     const TextAlign al = tx->align();
     const float hf = textAlignX(al), vf = textAlignY(al);
+    const size_t node = static_cast<size_t>(w.node);
+    const float room = labelRoom(node, 0.f, 0.f);
+    const TextBlock* laid = &layoutText(atlas, shown, px, tx->bold, room, w.size.y);
+    // Text drawn as written keeps the place its screen was made for; a translation may be longer.
+    if (!icons_.empty() && shown != tx->text) {
+      const float left = std::round(w.mn.x + (w.size.x - laid->size.x) * hf);
+      const float clear = labelRoom(node, left, left + laid->size.x);
+      if (clear < room) laid = &layoutText(atlas, shown, px, tx->bold, clear, w.size.y);
+      // A word that is still too long at the smallest size a label shrinks to starts smaller.
+      const float fits = std::min(clear, room) + 0.5f;
+      if (laid->size.x > fits) laid = &layoutText(atlas, shown, static_cast<int>(std::lround(static_cast<float>(px) * 0.8f)), tx->bold, fits, w.size.y);
+    }
+    const TextBlock& tb = *laid;
     const Vec2 origin(std::round(w.mn.x + (w.size.x - tb.size.x) * hf), std::round(w.mn.y + (w.size.y - tb.size.y) * vf));
     drawText(tb, origin, hf, w.color(tx->color), tx->shadow, w.node);
-    textRects_[static_cast<size_t>(w.node)] = Vec4(origin.x, origin.y, tb.size.x, tb.size.y);
+    textRects_[node] = Vec4(origin.x, origin.y, tb.size.x, tb.size.y);
   }
 }
 
@@ -357,6 +399,19 @@ void UiFrontEnd::build(const UiLayout& layout, GlyphAtlas& atlas, const std::vec
   }
   list_.clear();
   const auto& nodes = layout.nodes();
+  nodes_ = &nodes;
+  // The margin at a label's sides: about ten reference units of a canvas that fits the screen.
+  margin_ = 0.01f * static_cast<float>(std::min(width, height));
+  icons_.clear();
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const UiNode& n = nodes[i];
+    if (n.hidden || n.alpha <= 0.002f) continue;
+    const auto* img = n.object->getComponent<Image>();
+    const auto* button = n.object->getComponent<Button>();
+    if ((img && img->enabled() && !img->sprite.empty() && findSprite(img->sprite.name).kind == SpriteKind::Icon) ||
+        (button && button->enabled() && img && img->enabled()))
+      icons_.push_back(static_cast<int>(i));
+  }
   grey_.assign(nodes.size(), 0);
   textRects_.assign(nodes.size(), Vec4(0.f));
 
@@ -384,7 +439,6 @@ void UiFrontEnd::build(const UiLayout& layout, GlyphAtlas& atlas, const std::vec
   }
 
   drawOverlay(overlay, atlas, height);
-  (void)width;
 
   // Drop text nobody drew for a while.
   if (frame_ % 120 == 0)

@@ -21,6 +21,7 @@ namespace patrol {
 
 class Log;
 class UiLayout;
+struct UiNode;
 class Image;
 class Slider;
 class Toggle;
@@ -121,7 +122,11 @@ class UiFrontEnd {
   void drawOverlay(const std::vector<std::string>& overlay, GlyphAtlas& atlas, int height);
   const TextBlock& layoutText(GlyphAtlas& atlas, std::string_view s, int px, bool bold, float w, float h);
   void drawText(const TextBlock& tb, Vec2 origin, float hf, Vec4 color, bool shadow, int node);
+  float labelRoom(size_t node, float drawnMin, float drawnMax) const;
   Log& log_;
+  const std::vector<UiNode>* nodes_ = nullptr;  // the layout being built
+  float margin_ = 0.f;      // window pixels at a label's sides
+  std::vector<int> icons_;  // nodes drawing an icon or a button this frame: what a translation keeps clear of
   UiDrawList list_;
   std::set<std::string> reported_;
   std::vector<char> grey_;

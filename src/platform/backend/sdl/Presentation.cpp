@@ -561,6 +561,8 @@ json Presentation::dumpMember() const {
       if (auto* t = n.object->getComponent<Text>(); t && !t->text.empty()) {
         json label = {{"path", n.object->path()}, {"node", i}, {"rect", rect}, {"text", t->text},
                       {"color", {t->color.x, t->color.y, t->color.z, t->color.w}}, {"shadow", t->shadow}};
+        // What was drawn, where a language other than English is in force.
+        if (const std::string_view shown = t->translate ? textShown(t->text) : std::string_view(t->text); shown != t->text) label["shown"] = std::string(shown);
         // Where the text itself was drawn (it may be smaller than its box, or shrunk to fit).
         const auto& drawn = renderer_->ui().lastTextRects();
         if (i < drawn.size() && drawn[i].z > 0.f) label["textRect"] = {drawn[i].x, drawn[i].y, drawn[i].z, drawn[i].w};
