@@ -17,7 +17,7 @@
 #include "platform/ads/AdHostile.h"
 #include "platform/ads/AdJobs.h"
 #include "platform/ads/AdWorld.h"
-#include "platform/store/SettingsStore.h"
+#include "platform/engine/SettingsStore.h"
 
 using namespace patrol;
 using namespace patrol::test;

@@ -8,7 +8,7 @@
 #include "ads_inprocess.h"
 #include "ads_support.h"
 #include "gameplay/GamePlayManager.h"
-#include "platform/store/SettingsStore.h"
+#include "platform/engine/SettingsStore.h"
 
 using namespace patrol;
 using namespace patrol::test;

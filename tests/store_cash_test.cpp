@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/engine/Engine.h"
-#include "platform/store/SettingsStore.h"
+#include "platform/engine/SettingsStore.h"
 #include "state/Cash.h"
 #include "state/Keys.h"
 

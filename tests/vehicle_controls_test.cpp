@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "platform/engine/Engine.h"
-#include "platform/store/SettingsStore.h"
+#include "platform/engine/SettingsStore.h"
 #include "platform/ui/Ui.h"
 #include "platform/vehicle/TouchDrivingControls.h"
 #include "platform/vehicle/VehicleTable.h"

@@ -6,7 +6,7 @@
 
 #include "gameplay_fixture.h"
 #include "platform/engine/Engine.h"
-#include "platform/store/SettingsStore.h"
+#include "platform/engine/SettingsStore.h"
 #include "platform/ui/Ui.h"
 #include "platform/vehicle/TouchDrivingControls.h"
 

@@ -12,7 +12,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/host/Host.h"
 #include "platform/os/Os.h"
-#include "platform/store/SettingsStore.h"
+#include "platform/engine/SettingsStore.h"
 #include "platform/ui/Ui.h"
 #include "state/Handover.h"
 

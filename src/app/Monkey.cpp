@@ -10,7 +10,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/host/Host.h"
 #include "platform/os/StopSignals.h"
-#include "platform/store/SettingsStore.h"
+#include "platform/engine/SettingsStore.h"
 #include "platform/ui/Ui.h"
 #include "state/Facts.h"
 #include "state/Keys.h"

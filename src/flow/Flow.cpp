@@ -5,7 +5,7 @@
 #include "ads/AllAdsFunctions.h"
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
-#include "platform/store/SettingsStore.h"
+#include "platform/engine/SettingsStore.h"
 #include "state/Handover.h"
 #include "state/Facts.h"
 #include "state/Keys.h"

@@ -5,7 +5,7 @@
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
-#include "platform/store/SettingsStore.h"
+#include "platform/engine/SettingsStore.h"
 #include "platform/vehicle/Vehicle.h"
 #include "platform/vehicle/VehicleTable.h"
 #include "state/Handover.h"

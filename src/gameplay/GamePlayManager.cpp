@@ -15,7 +15,7 @@
 #include "platform/content/SceneLoader.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
-#include "platform/store/SettingsStore.h"
+#include "platform/engine/SettingsStore.h"
 #include "platform/vehicle/Vehicle.h"
 #include "state/Cash.h"
 #include "state/Facts.h"

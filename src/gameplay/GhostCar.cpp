@@ -12,7 +12,7 @@
 #include "platform/host/Host.h"
 #include "platform/os/DataFile.h"
 #include "platform/render/Scene3D.h"
-#include "platform/store/SettingsStore.h"
+#include "platform/engine/SettingsStore.h"
 #include "platform/vehicle/VehicleModel.h"
 #include "state/Facts.h"
 #include "state/Handover.h"

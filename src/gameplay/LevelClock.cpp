@@ -7,7 +7,7 @@
 #include "gameplay/GamePlayManager.h"
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
-#include "platform/store/SettingsStore.h"
+#include "platform/engine/SettingsStore.h"
 #include "platform/vehicle/Vehicle.h"
 #include "state/Facts.h"
 #include "state/Handover.h"

@@ -2,7 +2,7 @@
 
 #include "ads/AllAdsFunctions.h"
 #include "platform/engine/Engine.h"
-#include "platform/store/SettingsStore.h"
+#include "platform/engine/SettingsStore.h"
 
 namespace patrol::menus {
 

@@ -4,7 +4,7 @@
 #include "menus/Promotions.h"
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
-#include "platform/store/SettingsStore.h"
+#include "platform/engine/SettingsStore.h"
 #include "state/Cash.h"
 #include "state/Facts.h"
 #include "state/Keys.h"

@@ -6,7 +6,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/host/Host.h"
 #include "platform/locale/LocaleSettings.h"
-#include "platform/store/SettingsStore.h"
+#include "platform/engine/SettingsStore.h"
 #include "platform/vehicle/VehicleSettings.h"
 #include "state/Handover.h"
 #include "state/Keys.h"

@@ -49,7 +49,8 @@ class LoadContext : public LoadLocation {
   std::vector<Pending> deferred;
 };
 
-// {"path", "active", "visible", plus "text"/"interactable"/"fill"/"value" as the object has them}
+// {"path", "active", "visible", plus "text"/"interactable"/"fill"/"value" as the object has them}.
+// Defined beside the UI components it reads (platform/ui/DescribeObject.cpp).
 json describeObjectRef(const GameObject* obj);
 
 template <class T, class>

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "platform/engine/ComponentTypes.h"
+
 namespace patrol {
 
 const char* argKindName(ArgKind k) {
@@ -50,5 +52,15 @@ const TypeInfo* Registry::find(std::type_index ti) const {
 }
 
 void callOperation(Component& c, const OperationInfo& op, const OpArg& arg) { op.fn(c, arg); }
+
+// The engine's questions about a component's type (platform/engine/ComponentTypes.h).
+const TypeInfo* findComponentType(std::type_index type) { return Registry::get().find(type); }
+const std::string& componentTypeName(const TypeInfo& type) { return type.name; }
+bool callComponentOperation(Component& c, const TypeInfo& type, const std::string& operation) {
+  const OperationInfo* op = type.findOperation(operation);
+  if (!op) return false;
+  callOperation(c, *op, OpArg{});
+  return true;
+}
 
 }  // namespace patrol

@@ -1,6 +1,6 @@
 #include "platform/engine/Component.h"
 
-#include "platform/content/Registry.h"
+#include "platform/engine/ComponentTypes.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 
@@ -23,14 +23,14 @@ void Component::setEnabled(bool on) {
 bool Component::isActiveAndEnabled() const { return enabled_ && isAlive() && owner_ && owner_->activeInHierarchy(); }
 
 const TypeInfo* Component::typeInfo() const {
-  if (!type_) const_cast<Component*>(this)->type_ = Registry::get().find(std::type_index(typeid(*this)));
+  if (!type_) const_cast<Component*>(this)->type_ = findComponentType(std::type_index(typeid(*this)));
   return type_;
 }
 
 const std::string& Component::typeName() const {
   static const std::string none;
   const TypeInfo* t = typeInfo();
-  return t ? t->name : none;
+  return t ? componentTypeName(*t) : none;
 }
 
 void Component::invoke(const std::string& operation, float delaySeconds) {

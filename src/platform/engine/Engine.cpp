@@ -4,7 +4,7 @@
 #include <cassert>
 
 #include "platform/os/Os.h"
-#include "platform/store/SettingsStore.h"
+#include "platform/engine/SettingsStore.h"
 
 namespace patrol {
 
@@ -33,12 +33,16 @@ struct SystemWalk {
 
 namespace {
 Engine* g_engine = nullptr;
+void logRefusedLink(const std::string& line) {
+  if (g_engine) g_engine->log().error(line);
 }
+}  // namespace
 
 Engine::Engine() {
   assert(!g_engine && "only one Engine may exist at a time");
   g_engine = this;
   store_ = std::make_unique<MemoryStore>();
+  os::setRefusedLinkLog(&logRefusedLink);
 }
 
 Engine::~Engine() {
@@ -50,6 +54,7 @@ Engine::~Engine() {
   for (auto& s : survivors_) s->destroyNow();
   survivors_.clear();
   scene_.reset();
+  os::setRefusedLinkLog(nullptr);
   g_engine = nullptr;
 }
 

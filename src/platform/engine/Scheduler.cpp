@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/ComponentTypes.h"
 #include "platform/engine/Engine.h"
-#include "platform/content/Registry.h"
 
 namespace patrol {
 
@@ -107,12 +107,8 @@ void Scheduler::run(double gameTime, std::int64_t frame) {
       Invoke e = std::move(invokes_[bestInvoke]);
       invokes_.erase(invokes_.begin() + bestInvoke);
       if (e.token.expired()) continue;
-      if (const TypeInfo* t = e.owner->typeInfo()) {
-        if (const OperationInfo* op = t->findOperation(e.op)) {
-          callOperation(*e.owner, *op, OpArg{});
-          continue;
-        }
-      }
+      if (const TypeInfo* t = e.owner->typeInfo())
+        if (callComponentOperation(*e.owner, *t, e.op)) continue;
       Engine::get().log().warning("invoke: no operation '" + e.op + "' on " + e.owner->typeName());
     } else {
       Suspended& r = routines_[bestRoutine];

@@ -1,7 +1,7 @@
 #include "platform/host/HeadlessGame.h"
 
 #include "platform/host/Host.h"
-#include "platform/store/SettingsStore.h"
+#include "platform/engine/SettingsStore.h"
 
 namespace patrol {
 

@@ -25,8 +25,8 @@ const std::vector<std::string>& Host::startOrder() {
       "window",         // platform/render/Presentation: window, GL context and the first picture
       "video",          // platform/video: opens the video libraries in the background
       "settings",       // app: the settings store and the analytics file; every later step may read settings
-      "datafiles",      // platform/engine/DataFilesHost: left temporaries removed, failed writes retried
-      "input",          // platform/engine/InputHost: the key bindings, which the device layers read
+      "datafiles",      // platform/host/DataFilesHost: left temporaries removed, failed writes retried
+      "input",          // platform/host/InputHost: the key bindings, which the device layers read
       "locale",         // platform/locale: the language in force, from the saved choice or the system
       "render",         // platform/render/Presentation: the renderer and the input devices
       "physics",        // platform/physics: the physics world

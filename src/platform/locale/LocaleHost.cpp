@@ -12,7 +12,7 @@
 #include "platform/host/Host.h"
 #include "platform/locale/Locale.h"
 #include "platform/locale/LocaleSettings.h"
-#include "platform/store/SettingsStore.h"
+#include "platform/engine/SettingsStore.h"
 #include "platform/ui/Ui.h"
 
 namespace patrol {

@@ -1,12 +1,12 @@
 #include "platform/os/Os.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/backend/Backend.h"
-#include "platform/engine/Engine.h"
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -49,9 +49,15 @@ std::string whyLinkRefused(const std::string& url) {
   return "only https links to " + std::string(kStoreHost) + ", market: and mailto: links are opened";
 }
 
+namespace {
+std::atomic<void (*)(const std::string&)> g_refusedLinkLog{nullptr};
+}
+
+void setRefusedLinkLog(void (*log)(const std::string& line)) { g_refusedLinkLog = log; }
+
 void openURL(const std::string& url) {
   if (const std::string why = whyLinkRefused(url); !why.empty()) {
-    if (Engine* e = Engine::current()) e->log().error("link refused: '" + url.substr(0, 200) + "': " + why);
+    if (auto* log = g_refusedLinkLog.load()) log("link refused: '" + url.substr(0, 200) + "': " + why);
     return;
   }
   {

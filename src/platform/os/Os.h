@@ -19,6 +19,9 @@ std::string whyLinkRefused(const std::string& url);
 // Hands the link to the platform (backend::openLink; nothing when headless). Any other
 // address than those above is refused with one log line and opens nothing.
 void openURL(const std::string& url);
+// Where a refused link's line goes (the engine hands its error log over as it starts; none
+// before, and none once it is given null again).
+void setRefusedLinkLog(void (*log)(const std::string& line));
 std::string applicationIdentifier();
 // The folder of this user's saved progress and settings: the platform's place for the
 // organisation's and game's data (~/.local/share/BlueSiren/Patrol/ on Linux), else

@@ -189,7 +189,7 @@ btRaycastVehicle* PhysicsWorld::raycastVehicle(BodyHandle h, bool create) {
   if (!e) return nullptr;
   if (!e->vehicle && create) {
     impl_->ensureBody(*e);
-    e->rays = std::make_unique<VehicleRays>(impl_->world.get(), e->body.get());
+    e->rays = std::make_unique<VehicleRays>(impl_->world.get(), e->body.get(), &impl_->staticsVersion);
     btRaycastVehicle::btVehicleTuning tuning;
     e->vehicle = std::make_unique<btRaycastVehicle>(tuning, e->body.get(), e->rays.get());
     e->vehicle->setCoordinateSystem(0, 1, 2);

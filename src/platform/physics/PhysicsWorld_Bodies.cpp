@@ -2,6 +2,9 @@
 // Bullet body, its wheel rays, syncing poses in and out of a step, and contact impacts.
 #include "platform/physics/PhysicsWorld_Impl.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <algorithm>
 #include <cmath>
 
 namespace patrol {
@@ -232,17 +235,151 @@ void PhysicsWorld::Impl::recordImpacts() {
   }
 }
 
+namespace {
+
+constexpr btScalar kNearMargin = 2.f;  // metres round a ray's box when the leaves near it are gathered
+constexpr size_t kNearBoxes = 16;      // kept boxes per vehicle: four wheels over a few meshes each
+
+// How Bullet's ray test reports a triangle hit: the normal into world space, then the caller.
+struct MeshRayBridge : btTriangleRaycastCallback {
+  MeshRayBridge(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb, const btCollisionObject& o)
+      : btTriangleRaycastCallback(from, to, cb.m_flags), cb_(cb), object_(o), transform_(o.getWorldTransform()) {}
+  btScalar reportHit(const btVector3& normalLocal, btScalar fraction, int part, int triangle) override {
+    btCollisionWorld::LocalShapeInfo info;
+    info.m_shapePart = part;
+    info.m_triangleIndex = triangle;
+    const btVector3 normalWorld = transform_.getBasis() * normalLocal;
+    btCollisionWorld::LocalRayResult r(&object_, &info, normalWorld, fraction);
+    return cb_.addSingleResult(r, true);
+  }
+  btCollisionWorld::RayResultCallback& cb_;
+  const btCollisionObject& object_;
+  btTransform transform_;
+};
+
+bool contains(const unsigned short* outerMin, const unsigned short* outerMax, const unsigned short* innerMin, const unsigned short* innerMax) {
+  for (int k = 0; k < 3; ++k)
+    if (innerMin[k] < outerMin[k] || innerMax[k] > outerMax[k]) return false;
+  return true;
+}
+
+}  // namespace
+
+VehicleRays::Near* VehicleRays::nearLeaves(const btCollisionObject& o, const btQuantizedBvh& bvh, const btStridingMeshInterface& mesh,
+                                           const btVector3& aabbMin, const btVector3& aabbMax, const unsigned short* qmin,
+                                           const unsigned short* qmax) {
+  if (*staticsVersion_ != seenVersion_) {
+    near_.clear();
+    seenVersion_ = *staticsVersion_;
+  }
+  ++clock_;
+  for (Near& n : near_)
+    if (n.object == &o && contains(n.qmin, n.qmax, qmin, qmax)) {
+      n.used = clock_;
+      return &n;
+    }
+  Near* n = near_.size() < kNearBoxes ? &near_.emplace_back()
+                                      : &*std::min_element(near_.begin(), near_.end(), [](const Near& a, const Near& b) { return a.used < b.used; });
+  n->object = nullptr;
+  n->leaves.clear();
+  const btVector3 margin(kNearMargin, kNearMargin, kNearMargin);
+  bvh.quantizeWithClamp(n->qmin, aabbMin - margin, 0);
+  bvh.quantizeWithClamp(n->qmax, aabbMax + margin, 1);
+  if (!contains(n->qmin, n->qmax, qmin, qmax)) return nullptr;
+  // Every leaf whose box meets the gathered box, in the tree's order (a walk that skips a
+  // subtree whose box misses it).
+  const auto& nodes = const_cast<btQuantizedBvh&>(bvh).getQuantizedNodeArray();
+  if (nodes.size() == 0) return nullptr;
+  const int end = nodes[0].isLeafNode() ? 1 : nodes[0].getEscapeIndex();
+  const btVector3& scaling = mesh.getScaling();
+  for (int i = 0; i < end;) {
+    const btQuantizedBvhNode& node = nodes[i];
+    const bool overlap = testQuantizedAabbAgainstQuantizedAabb(n->qmin, n->qmax, node.m_quantizedAabbMin, node.m_quantizedAabbMax) != 0;
+    if (!node.isLeafNode()) {
+      i += overlap ? 1 : node.getEscapeIndex();
+      continue;
+    }
+    ++i;
+    if (!overlap) continue;
+    Leaf leaf;
+    std::copy_n(node.m_quantizedAabbMin, 3, leaf.qmin);
+    std::copy_n(node.m_quantizedAabbMax, 3, leaf.qmax);
+    leaf.part = node.getPartId();
+    leaf.triangle = node.getTriangleIndex();
+    const unsigned char *vertices = nullptr, *indices = nullptr;
+    int numVertices = 0, stride = 0, indexStride = 0, faces = 0;
+    PHY_ScalarType vertexType, indexType;
+    mesh.getLockedReadOnlyVertexIndexBase(&vertices, numVertices, vertexType, stride, &indices, indexStride, faces, indexType, leaf.part);
+    const bool plain = vertexType == PHY_FLOAT && indexType == PHY_INTEGER;
+    if (plain) {
+      const auto* index = reinterpret_cast<const unsigned int*>(indices + leaf.triangle * indexStride);
+      for (int k = 2; k >= 0; --k) {
+        const auto* v = reinterpret_cast<const float*>(vertices + index[k] * stride);
+        leaf.v[k] = btVector3(v[0] * scaling.getX(), v[1] * scaling.getY(), v[2] * scaling.getZ());
+      }
+    }
+    mesh.unLockReadOnlyVertexBase(leaf.part);
+    if (!plain) return nullptr;
+    n->leaves.push_back(leaf);
+  }
+  n->object = &o;
+  n->used = clock_;
+  return n;
+}
+
+bool VehicleRays::meshRay(const btCollisionObject& o, const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb) {
+  const btCollisionShape* shape = o.getCollisionShape();
+  if (!shape || shape->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) return false;
+  auto* mesh = const_cast<btBvhTriangleMeshShape*>(static_cast<const btBvhTriangleMeshShape*>(shape));
+  btOptimizedBvh* bvh = mesh->getOptimizedBvh();
+  if (!bvh || !bvh->isQuantized() || !mesh->getMeshInterface()) return false;
+  // The ray in the mesh's own space, and what the tree's ray walk works out once a ray.
+  const btTransform toLocal = o.getWorldTransform().inverse();
+  const btVector3 a = toLocal * from, b = toLocal * to;
+  btVector3 inverse = b - a;
+  inverse.safeNormalize();
+  const btScalar lambdaMax = inverse.dot(b - a);
+  for (int k = 0; k < 3; ++k) inverse[k] = inverse[k] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / inverse[k];
+  const unsigned int sign[3] = {inverse[0] < 0.0, inverse[1] < 0.0, inverse[2] < 0.0};
+  btVector3 lo = a, hi = a;
+  lo.setMin(b);
+  hi.setMax(b);
+  unsigned short qmin[3], qmax[3];
+  bvh->quantizeWithClamp(qmin, lo, 0);
+  bvh->quantizeWithClamp(qmax, hi, 1);
+  const Near* near = nearLeaves(o, *bvh, *mesh->getMeshInterface(), lo, hi, qmin, qmax);
+  if (!near) return false;
+  MeshRayBridge bridge(a, b, cb, o);
+  bridge.m_hitFraction = cb.m_closestHitFraction;
+  // A leaf the walk reaches is one whose own boxes pass (a parent's box holds its children's),
+  // so testing each kept leaf as the walk tests it processes the same triangles in the same order.
+  for (const Leaf& leaf : near->leaves) {
+    if (!testQuantizedAabbAgainstQuantizedAabb(qmin, qmax, leaf.qmin, leaf.qmax)) continue;
+    btVector3 bounds[2] = {bvh->unQuantize(leaf.qmin), bvh->unQuantize(leaf.qmax)};
+    btScalar param = 1.0;
+    if (!btRayAabb2(a, inverse, sign, bounds, param, 0.0f, lambdaMax)) continue;
+    btVector3 triangle[3] = {leaf.v[0], leaf.v[1], leaf.v[2]};
+    bridge.processTriangle(triangle, leaf.part, leaf.triangle);
+  }
+  return true;
+}
+
 void* VehicleRays::castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) {
   struct Callback : btCollisionWorld::ClosestRayResultCallback {
-    Callback(const btVector3& a, const btVector3& b, const btCollisionObject* self)
-        : ClosestRayResultCallback(a, b), self_(self) {}
+    Callback(const btVector3& a, const btVector3& b, const btCollisionObject* self, VehicleRays* rays)
+        : ClosestRayResultCallback(a, b), self_(self), rays_(rays) {}
+    // Asked for each object whose box the ray crosses, in the broad phase's order, just before
+    // the object's own test: a static triangle mesh gets its test here and Bullet's is skipped.
     bool needsCollision(btBroadphaseProxy* proxy) const override {
       auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
       if (o == self_ || (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) return false;
-      return ClosestRayResultCallback::needsCollision(proxy);
+      if (!ClosestRayResultCallback::needsCollision(proxy)) return false;
+      if (!btRigidBody::upcast(o) && rays_->meshRay(*o, m_rayFromWorld, m_rayToWorld, const_cast<Callback&>(*this))) return false;
+      return true;
     }
     const btCollisionObject* self_;
-  } cb(from, to, chassis_);
+    VehicleRays* rays_;
+  } cb(from, to, chassis_, this);
   world_->rayTest(from, to, cb);
   if (!cb.hasHit()) return nullptr;
   const btRigidBody* hit = btRigidBody::upcast(cb.m_collisionObject);

@@ -47,18 +47,50 @@ struct Obb {
 };
 
 // Wheel rays that ignore their own chassis and anything that does not collide.
+//
+// A wheel's ray is short and moves a little each step, but Bullet walks the whole triangle
+// tree of every static mesh it crosses (the course's road and barriers) from the root for
+// each one. The rays keep, for each such mesh, the tree's leaves near the last rays (a box a
+// few metres round them, in the tree's own quantised units, leaves in the tree's order); a ray
+// inside a kept box tests only those leaves, with the same box and ray tests the walk applies
+// to a leaf and the library's own triangle test, in the same order, so the hit is the one
+// the full walk finds, to the bit. The kept leaves go whenever a static collider is added or
+// dropped (`staticsVersion`).
 class VehicleRays : public btVehicleRaycaster {
  public:
-  VehicleRays(btDynamicsWorld* w, btRigidBody* chassis) : world_(w), chassis_(chassis) {}
+  VehicleRays(btDynamicsWorld* w, btRigidBody* chassis, const std::uint64_t* staticsVersion)
+      : world_(w), chassis_(chassis), staticsVersion_(staticsVersion) {}
   void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override;
+
+  struct Leaf {
+    unsigned short qmin[3], qmax[3];
+    int part, triangle;
+    btVector3 v[3];
+  };
+  struct Near {
+    const btCollisionObject* object = nullptr;
+    unsigned short qmin[3] = {0, 0, 0}, qmax[3] = {0, 0, 0};  // the box the leaves were gathered in
+    std::vector<Leaf> leaves;
+    std::uint64_t used = 0;
+  };
+  // The narrow phase of one static triangle mesh for ray `from`-`to`, into `cb`; false when
+  // the mesh is not one this path handles (Bullet's own test is used then).
+  bool meshRay(const btCollisionObject& o, const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb);
 
  private:
   static btRigidBody& fixedGround() {
     static btRigidBody ground(0.f, nullptr, nullptr);
     return ground;
   }
+  // The kept leaves of `o` round the ray's quantised box; null when they cannot be gathered.
+  Near* nearLeaves(const btCollisionObject& o, const btQuantizedBvh& bvh, const btStridingMeshInterface& mesh,
+                   const btVector3& aabbMin, const btVector3& aabbMax, const unsigned short* qmin, const unsigned short* qmax);
   btDynamicsWorld* world_;
   btRigidBody* chassis_;
+  const std::uint64_t* staticsVersion_;
+  std::uint64_t seenVersion_ = 0;
+  std::uint64_t clock_ = 0;
+  std::vector<Near> near_;
 };
 
 // ---------------------------------------------------------------- the trigger broad phase
@@ -216,6 +248,7 @@ struct PhysicsWorld::Impl {
   std::vector<Entry> entries;  // recorded, not yet dispatched
   std::int64_t steps = 0;
   double bulletSeconds = 0;
+  std::uint64_t staticsVersion = 1;  // rises whenever a static collision object comes or goes
 
   void makeWorld();
   void dropWorld();

@@ -133,6 +133,7 @@ void PhysicsWorld::Impl::buildTrees(const std::vector<ColliderEntry*>& meshes) {
 
 void PhysicsWorld::Impl::addStatic(ColliderEntry& c) {
   const btTransform& t = c.staticTransform;
+  ++staticsVersion;
   c.object = std::make_unique<btCollisionObject>();
   c.object->setCollisionShape(c.shape.get());
   c.object->setWorldTransform(t);
@@ -145,6 +146,7 @@ void PhysicsWorld::Impl::addStatic(ColliderEntry& c) {
 
 void PhysicsWorld::Impl::dropStatic(ColliderEntry& c) {
   if (c.object && world) world->removeCollisionObject(c.object.get());
+  if (c.object) ++staticsVersion;
   c.object.reset();
   c.shape.reset();
   c.mesh.reset();

@@ -4,7 +4,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/host/Host.h"
 #include "platform/render/Renderer.h"
-#include "platform/store/SettingsStore.h"
+#include "platform/engine/SettingsStore.h"
 
 namespace patrol {
 

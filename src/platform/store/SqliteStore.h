@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/store/SettingsStore.h"
+#include "platform/engine/SettingsStore.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -9,7 +9,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/host/Host.h"
 #include "platform/store/DataFolderLock.h"
-#include "platform/store/SettingsStore.h"
+#include "platform/engine/SettingsStore.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiLayout.h"
 

@@ -10,7 +10,7 @@
 #include "platform/content/Registry.h"
 #include "platform/engine/Engine.h"
 #include "platform/host/Host.h"
-#include "platform/store/SettingsStore.h"
+#include "platform/engine/SettingsStore.h"
 #include "platform/ui/Ui.h"
 #include "platform/vehicle/Vehicle.h"
 #include "platform/vehicle/VehicleSettings.h"

@@ -31,7 +31,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsWorld.h"
-#include "platform/store/SettingsStore.h"
+#include "platform/engine/SettingsStore.h"
 #include "platform/vehicle/VehicleModel.h"
 #include "platform/vehicle/VehicleSettings.h"
 #include "platform/vehicle/VehicleTable.h"

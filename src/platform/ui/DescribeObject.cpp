@@ -1,4 +1,3 @@
-#include "platform/audio/AudioSource.h"
 #include "platform/content/FieldTraits.h"
 #include "platform/ui/Ui.h"
 
