@@ -40,6 +40,8 @@ CODE = [
     ("src/menus/ControlsPage.cpp", "LEFT TRIGGER"),
     ("src/menus/ControlsPage.cpp", "RIGHT TRIGGER"),
     ("src/gameplay/GameplayHud.cpp", "Hold \u2191 or W to drive, \u2190 \u2192 to steer, space brakes"),
+    ("src/gameplay/GameplayHud.cpp", "Hold GAS to drive, the arrows steer, BRAKE slows you down"),
+    ("src/gameplay/GameplayHud.cpp", "Right trigger drives, the left stick steers, left trigger brakes"),
     ("src/platform/vehicle/TouchDrivingControls.cpp", "GAS"),
     ("src/platform/vehicle/TouchDrivingControls.cpp", "BRAKE"),
     ("src/platform/vehicle/TouchDrivingControls.cpp", "BOOST"),
