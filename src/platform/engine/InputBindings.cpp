@@ -17,7 +17,7 @@ using json = nlohmann::json;
 
 namespace {
 // The largest input.json read; the game never writes a larger one, so what it saves it reads.
-constexpr std::size_t kMaxFileBytes = 1u << 20;
+constexpr std::size_t kMaxBindingsBytes = 1u << 20;
 
 // Key names are compared as SDL gives them, lower case ("Left Shift" is "left shift").
 std::string lower(std::string s) {
@@ -125,7 +125,7 @@ InputBindings InputBindings::fromJson(const json& j) {
 }
 
 InputBindings InputBindings::load(const std::string& file, Log& log) {
-  const os::FileText read = os::readRegularFile(file, kMaxFileBytes);
+  const os::FileText read = os::readRegularFile(file, kMaxBindingsBytes);
   const std::string name = std::filesystem::path(file).filename().string();
   if (read.status == os::FileStatus::Missing) {
     InputBindings d = defaults();
@@ -145,9 +145,9 @@ InputBindings InputBindings::load(const std::string& file, Log& log) {
     InputBindings b = fromJson(j);
     // Bindings that could not be saved again (a bind would write a file over the limit, which
     // the next start refuses) are refused now, while the file is left as it is.
-    if (const std::size_t n = b.fileText().size(); n > kMaxFileBytes) {
+    if (const std::size_t n = b.fileText().size(); n > kMaxBindingsBytes) {
       log.error(name + ": its bindings take " + std::to_string(n) + " bytes as the game writes them, more than the " +
-                std::to_string(kMaxFileBytes) + " it reads; using the default key bindings");
+                std::to_string(kMaxBindingsBytes) + " it reads; using the default key bindings");
       return defaults();
     }
     return b;
@@ -161,7 +161,7 @@ std::string InputBindings::fileText() const {
   // Laid out for editing; without the indentation when that would not fit the limit.
   const json j = toJson();
   std::string text = j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
-  if (text.size() > kMaxFileBytes) text = j.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+  if (text.size() > kMaxBindingsBytes) text = j.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
   return text;
 }
 
@@ -170,7 +170,7 @@ bool InputBindings::save(const std::string& file, std::string* whyNot) const {
   // full disk, a read-only folder) is tried again while the game runs.
   std::string text = fileText(), why;
   bool ok = false;
-  if (text.size() > kMaxFileBytes)
+  if (text.size() > kMaxBindingsBytes)
     why = "the bindings would take " + std::to_string(text.size()) + " bytes, more than the game reads";
   else
     ok = os::replaceOrKeep(file, std::move(text), why);
