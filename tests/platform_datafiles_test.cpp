@@ -20,6 +20,7 @@
 #include "platform/store/SqliteStore.h"
 #include "soak_session.h"
 #include "support/GameRun.h"
+#include "support/TmpMount.h"
 
 using namespace patrol;
 using namespace patrol::test;
@@ -42,18 +43,6 @@ std::string readAll(const fs::path& p) {
   return {std::istreambuf_iterator<char>(f), {}};
 }
 
-// A small tmpfs of its own (needs root, or at least the right to mount); "" when not allowed.
-struct TmpMount {
-  std::string dir;
-  explicit TmpMount(const std::string& options) {
-    const std::string d = freshDir("mount");
-    if (mount("tmpfs", d.c_str(), "tmpfs", 0, options.c_str()) == 0) dir = d;
-  }
-  ~TmpMount() {
-    if (!dir.empty()) umount2(dir.c_str(), MNT_DETACH);
-  }
-  bool remount(unsigned long flags) { return mount("tmpfs", dir.c_str(), "tmpfs", MS_REMOUNT | flags, nullptr) == 0; }
-};
 
 // The script lines that drive level 2 of mode 1 off the start for 40 frames and complete it:
 // a first best time, whose ghost is saved.

@@ -18,6 +18,7 @@
 #include "platform/store/SqliteStore.h"
 #include "soak_session.h"
 #include "support/GameRun.h"
+#include "support/TmpMount.h"
 
 using namespace patrol;
 using namespace patrol::test;
@@ -38,18 +39,6 @@ int linesWith(const std::vector<std::string>& log, const std::string& needle) {
   return n;
 }
 
-// A small tmpfs of its own (needs root, or at least the right to mount); "" when not allowed.
-struct TmpMount {
-  std::string dir;
-  explicit TmpMount(const std::string& options) {
-    const std::string d = freshDir("mount");
-    if (mount("tmpfs", d.c_str(), "tmpfs", 0, options.c_str()) == 0) dir = d;
-  }
-  ~TmpMount() {
-    if (!dir.empty()) umount2(dir.c_str(), MNT_DETACH);
-  }
-  bool remount(unsigned long flags) { return mount("tmpfs", dir.c_str(), "tmpfs", MS_REMOUNT | flags, nullptr) == 0; }
-};
 
 // Fills the file system of dir until nothing more can be written.
 void fill(const std::string& file) {

@@ -46,9 +46,12 @@ class LocaleSystem : public EngineSystem {
     const locale::Language& lang = locale::languages()[static_cast<size_t>(wanted)];
     if (wanted != 0 && !load(lang.code, catalogue)) {
       locale::setLanguage(0, {});
+      setTextShown(nullptr);
       return;
     }
     locale::setLanguage(wanted, std::move(catalogue));
+    // English draws every label as written: the UI asks nothing of the catalogue then.
+    setTextShown(wanted == 0 ? nullptr : &locale::translate);
     engine_.log().info(std::string("language: ") + lang.code + (saved == 0 ? " (the system's)" : " (chosen)"));
   }
 
@@ -88,7 +91,6 @@ PATROL_HOST_INIT(locale) {
   Host::get().addPlugin({"locale", nullptr,
                          [](Engine& e, const HostOptions&) {
                            g_system = std::make_unique<LocaleSystem>(e);
-                           setTextShown(&locale::translate);
                            e.addSystem(g_system.get());
                            g_system->apply();
                          },

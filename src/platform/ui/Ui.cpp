@@ -15,6 +15,7 @@ TextShownFn g_textShown = nullptr;
 
 void setTextShown(TextShownFn fn) { g_textShown = fn; }
 std::string_view textShown(std::string_view text) { return g_textShown ? g_textShown(text) : text; }
+bool textTranslated() { return g_textShown != nullptr; }
 
 void FieldTraits<UiBinding>::load(const json& j, LoadContext& ctx, UiBinding& out) {
   if (!j.is_object()) ctx.fail("expected {\"target\": path, \"call\": \"Type.operation\", \"arg\": ...}");

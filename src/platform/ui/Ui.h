@@ -85,6 +85,8 @@ inline float textAlignY(TextAlign a) { return static_cast<float>(static_cast<int
 using TextShownFn = std::string_view (*)(std::string_view);
 void setTextShown(TextShownFn fn);
 std::string_view textShown(std::string_view text);
+// True while labels may be drawn in other words than their own (a language other than English).
+bool textTranslated();
 
 class Text : public Component {
  public:

@@ -403,7 +403,8 @@ void UiFrontEnd::build(const UiLayout& layout, GlyphAtlas& atlas, const std::vec
   // The margin at a label's sides: about ten reference units of a canvas that fits the screen.
   margin_ = 0.01f * static_cast<float>(std::min(width, height));
   icons_.clear();
-  for (size_t i = 0; i < nodes.size(); ++i) {
+  // Only a translation keeps clear of them: text drawn as written needs no search.
+  for (size_t i = 0; textTranslated() && i < nodes.size(); ++i) {
     const UiNode& n = nodes[i];
     if (n.hidden || n.alpha <= 0.002f) continue;
     const auto* img = n.object->getComponent<Image>();
